@@ -1,0 +1,363 @@
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QStatusBar>
+
+#include "app/about_box.h"
+#include "app/app_icon.h"
+#include "control/ui/control_groups.h"
+#include "link/ui/diagnostic_area.h"
+#include "monitor/ui/monitor_groups.h"
+#include "profiles/ui/offline_cmd_editor.h"
+#include "ui/widgets.h"
+
+namespace hb::app {
+
+using namespace hb::ui;
+using link::ConnectionState;
+
+namespace {
+
+constexpr int kMenuHeight = 22;
+constexpr int kStatusHeight = 22;
+constexpr int kNormalAreaHeight = TForm_Main::kNormalHeight - kMenuHeight - kStatusHeight;
+
+// Adds a log line, clearing the log first when it already holds more than 49 lines.
+void appendLog(Memo* memo, const std::string& line) {
+    if (memo->lineCount() > 49) memo->clear();
+    memo->addLine(QString::fromStdString(line));
+}
+
+}  // namespace
+
+TForm_Main::TForm_Main(MainDeps deps) : deps_(deps), link_(deps.adapter, deps.waiter, *this, *this) {
+    setObjectName("Form_Main");
+    setWindowTitle("H-Bridge");
+    setWindowIcon(QIcon(appPicture(64)));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    auto* central = new QWidget(this);
+    central->setObjectName("ClientArea");
+    setCentralWidget(central);
+    buildMenus();
+    buildStatusBar();
+    buildControls(central);
+    buildTimers();
+    setFixedSize(kWideWidth, kNormalHeight);
+}
+
+TForm_Main::~TForm_Main() = default;
+
+template <class Sender, class Signal>
+void TForm_Main::wire(Sender* sender, Signal signal, void (TForm_Main::*handler)()) {
+    connect(sender, signal, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+}
+
+void TForm_Main::buildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setFixedHeight(kMenuHeight);
+    auto action = [this](QMenu* menu, const char* name, const char* caption) {
+        auto* a = menu->addAction(caption);
+        a->setObjectName(name);
+        return a;
+    };
+    QMenu* option = bar->addMenu("&Option");
+    option->setObjectName("Option1");
+    Configuration1 = action(option, "Configuration1", "Port &configuration");
+    Configuration1->setVisible(false);
+    ResetCommunication1 = action(option, "ResetCommunication1", "Reset Communication");
+    wire(ResetCommunication1, &QAction::triggered, &TForm_Main::ResetCommunication1Click);
+
+    QMenu* driver = bar->addMenu("Driver");
+    driver->setObjectName("Driver1");
+    Kestro = action(driver, "Kestro", "Kestro");
+    Kestro->setVisible(false);
+    Pivon = action(driver, "Pivon", "Torq71A");
+    Dralm = action(driver, "Dralm", "Torq73A-E");
+    Torq72AE1 = action(driver, "Torq72AE1", "Torq72A-E");
+
+    QMenu* mode = bar->addMenu("Mode");
+    mode->setObjectName("Mode1");
+    Mode_Online = action(mode, "Mode_Online", "Online");
+    Mode_Online->setCheckable(true);
+    Mode_Online->setChecked(true);
+    Mode_Offline = action(mode, "Mode_Offline", "Active Driving Profile..");
+    Mode_Offline->setCheckable(true);
+
+    QMenu* help = bar->addMenu("&Help");
+    help->setObjectName("Help1");
+    About1 = action(help, "About1", "&About");
+    wire(About1, &QAction::triggered, &TForm_Main::About1Click);
+}
+
+void TForm_Main::buildStatusBar() {
+    QStatusBar* sb = statusBar();
+    sb->setObjectName("StatusBar1");
+    sb->setFixedHeight(kStatusHeight);
+    sb->setSizeGripEnabled(false);
+    const char* texts[] = {" Board status", "", " GUI rev 1.2", " Mivra rev -.-"};
+    const int widths[] = {170, 90, 110, 0};
+    for (int i = 0; i < 4; ++i) {
+        auto* l = new QLabel(texts[i], sb);
+        l->setObjectName(QString("StatusPanel%1").arg(i));
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        if (widths[i]) l->setFixedWidth(widths[i]);
+        l->installEventFilter(this);
+        sb->addWidget(l, widths[i] ? 0 : 1);
+        statusPanels_[i] = l;
+    }
+    sb->installEventFilter(this);
+}
+
+void TForm_Main::buildControls(QWidget* c) {
+    // Title panel.
+    Panel1 = area(c, "Panel1", {4, 4, 553, 40});
+    Panel1->setAutoFillBackground(true);
+    QPalette titlePal = Panel1->palette();
+    titlePal.setColor(QPalette::Window, QColor(32, 72, 140));
+    titlePal.setColor(QPalette::WindowText, colors::White);
+    Panel1->setPalette(titlePal);
+    auto* pic = label(Panel1, "Image_Title", "", {6, 4, 32, 32});
+    pic->setPixmap(appPicture(32));
+    auto* title = label(Panel1, "Label_Title", "Torq Full H-Bridge Application board", {46, 3, 500, 18});
+    QFont tf = title->font();
+    tf.setBold(true);
+    tf.setPixelSize(14);
+    title->setFont(tf);
+    label(Panel1, "Label_Chips", " Torq71A /Torq73A/Torq72A", {46, 21, 500, 16});
+
+    // Link indicators and board identity.
+    Shape_LedBoard = new ShapeWidget(c, "Shape_LedBoard", ShapeWidget::Kind::Circle, colors::ButtonFace, {8, 50, 15, 15});
+    Label_NoConnection = label(c, "Label_NoConnection", "   No connection   ", {28, 48, 118, 19});
+    Label_NoConnection->setAlignment(Qt::AlignCenter);
+    Label_NoConnection->setAutoFillBackground(true);
+    setPanelColors(Label_NoConnection, colors::Red, colors::White);
+    Label_BaudRate = label(c, "Label_BaudRate", "Baud Rate : 38400", {154, 48, 140, 19});
+    label(c, "Label23", "H-Bridge:", {310, 48, 56, 19});
+    Label_PW = label(c, "Label_PW", "", {366, 48, 70, 19});
+    QFont bold = Label_PW->font();
+    bold.setBold(true);
+    Label_PW->setFont(bold);
+    Label8 = label(c, "Label8", "Driver:", {440, 48, 44, 19});
+    Label_Driver = label(c, "Label_Driver", "", {486, 48, 70, 19});
+    Label_Driver->setFont(bold);
+    Label8->hide();
+    Label_Driver->hide();
+
+    bridge = new control::BridgeDiagram(c, {4, 70, 300, 206});
+    measurements = new monitor::BatteryTemperatureGroup(c, {310, 68, 247, 106});
+    current = new monitor::CurrentMeasurementGroup(c, {310, 176, 247, 76});
+    CheckBox_ReadPort = checkBox(c, "CheckBox_ReadPort", "Read Port Status", {312, 256, 150, 20}, true);
+    pwm = new control::PwmGroup(c, {4, 280, 300, 132});
+    motion = new control::MotionGroup(c);
+    dralm = new monitor::DralmDiagnosticPanel(c, {4, 416, 300, 100});
+
+    BtnOffline = button(c, "BtnOffline", "Driving Profiles ...", {310, 418, 130, 26});
+    Label_OfflineMode = label(c, "Label_OfflineMode", "Driving Profiles..   ", {446, 422, 111, 19});
+    Label_OfflineMode->setAlignment(Qt::AlignCenter);
+    Label_OfflineMode->setAutoFillBackground(true);
+    setPanelColors(Label_OfflineMode, colors::Red, colors::White);
+    Label_OfflineMode->hide();
+    Button_temp = button(c, "Button_temp", "T[\u00B0C]", {446, 448, 56, 24});
+    Button_temp->hide();
+    cordax = new monitor::CordaxGroup(c, {310, 450, 130, 46});
+    cordax->hide();
+
+    // Right-hand pre-driver area, shown by the wide layout.
+    kestroSpi = new control::KestroSpiPanel(c, {565, 4, 291, 380});
+    kestroDiag = new monitor::KestroDiagnosticPanel(c, {565, 386, 291, 96});
+    Button_SPIHistory_Fenwo = button(c, "Button_SPIHistory_Fenwo", "SPI History", {565, 486, 120, 26});
+
+    diag = new link::DiagnosticArea(c, {0, kNormalAreaHeight, kNarrowWidth, link::DiagnosticArea::kHeight});
+}
+
+void TForm_Main::buildTimers() {
+    struct T { QTimer* timer; const char* name; int ms; bool running; void (TForm_Main::*handler)(); };
+    const T timers[] = {
+        {&Timer_Rx, "Timer_Rx", 200, true, &TForm_Main::Timer_RxTimer},
+        {&Timer_pwm, "Timer_pwm", 100, true, &TForm_Main::Timer_pwmTimer},
+        {&Timer_DIA_REG, "Timer_DIA_REG", 300, true, &TForm_Main::Timer_DIA_REGTimer},
+        {&Timer_ResetStatus, "Timer_ResetStatus", 150, false, &TForm_Main::Timer_ResetStatusTimer},
+        {&Timer_OfflineMode, "Timer_OfflineMode", 500, false, &TForm_Main::Timer_OfflineModeTimer},
+        {&TimerNoStart, "TimerNoStart", 1000, false, &TForm_Main::TimerNoStartTimer},
+        {&TimerMeasurement, "TimerMeasurement", 50, false, &TForm_Main::TimerMeasurementTimer},
+    };
+    for (const T& t : timers) {
+        t.timer->setObjectName(t.name);
+        t.timer->setInterval(t.ms);
+        t.timer->setTimerType(Qt::PreciseTimer);
+        wire(t.timer, &QTimer::timeout, t.handler);
+        if (t.running) t.timer->start();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Board link
+
+void TForm_Main::START_Application() {
+    Timer_OfflineMode.stop();
+    send(proto::stopOffline());
+    if (windows_.offlineEditor && windows_.offlineEditor->isVisible()) windows_.offlineEditor->close();
+    Label_OfflineMode->hide();
+    Mode_Online->setChecked(true);
+    Mode_Offline->setChecked(false);
+    Timer_DIA_REG.start();
+    board_.DaughterBoardCode = 255;
+    CheckBox_ReadPort->setChecked(true);
+    send(proto::readMivraVersion());
+    send(proto::readNumberOfProject());
+    send(proto::readPortStatus());
+}
+
+void TForm_Main::FormShow() {
+    OpenPort();
+    send(proto::checkTorq());
+    DaughterBoard_Pivon();
+    TimerMeasurement.start();
+}
+
+void TForm_Main::FormClose() {
+    TimerMeasurement.stop();
+    ClosePort();
+}
+
+void TForm_Main::ResetCommunication1Click() { link_.reconnect(); }
+
+void TForm_Main::StatusBar1DblClick() {
+    setFixedHeight(height() > 600 ? kNormalHeight : kDiagnosticHeight);
+}
+
+void TForm_Main::About1Click() {
+    if (windows_.about) deps_.modal.runModal(windows_.about);
+}
+
+void TForm_Main::DaughterBoard_Pivon() {
+    board_.DaughterBoardCode = 2;
+    setFixedWidth(kNarrowWidth);
+}
+
+void TForm_Main::Timer_RxTimer() {
+    Timer_Rx.stop();
+    struct Restart {
+        QTimer& t;
+        ~Restart() { t.start(); }
+    } restart{Timer_Rx};
+    link_.receivePoll();
+}
+
+void TForm_Main::TimerMeasurementTimer() {
+    int32_t& phase = board_.MeasurementPhase;
+    if (phase > 3) phase = 0;
+    if (phase == 0) {
+        send(proto::readVbat());
+    } else if (phase == 1) {
+        send(proto::readTemperature());
+        send(proto::readCurrent());
+    }
+    ++phase;
+}
+
+void TForm_Main::showConnectionState(ConnectionState state) {
+    switch (state) {
+        case ConnectionState::BeforeFirstOpen:
+            break;
+        case ConnectionState::NotOpened:
+            Shape_LedBoard->setColor(colors::Red);
+            statusPanels_[0]->setText(" Board not connected");
+            setConfigurationEnabled(false);
+            Label_BaudRate->setText("");
+            Label_NoConnection->show();
+            motion->Shape_start->setColor(colors::Red);
+            break;
+        case ConnectionState::NotResponding:
+            statusPanels_[0]->setText(" Board not responding...");
+            Label_NoConnection->hide();
+            Shape_LedBoard->setColor(colors::Purple);
+            break;
+        case ConnectionState::Connected:
+            Shape_LedBoard->setColor(colors::Lime);
+            statusPanels_[0]->setText(" Board connected");
+            setConfigurationEnabled(true);
+            Label_BaudRate->setText(QString::asprintf(" Baud Rate : %d", link_.settings().BaudRate));
+            Label_NoConnection->hide();
+            motion->Shape_start->setColor(colors::ButtonFace);
+            break;
+    }
+}
+
+void TForm_Main::setConfigurationEnabled(bool on) {
+    // A hidden action always reports itself disabled, so the state is kept here too.
+    configurationEnabled_ = on;
+    Configuration1->setEnabled(on);
+}
+
+void TForm_Main::showRevision(uint8_t r) { statusPanels_[3]->setText(QString::asprintf(" Mivra rev %.1f", r * 0.1)); }
+
+void TForm_Main::showCounter(link::Counter which, int32_t value) { diag->showCounter(which, value); }
+
+void TForm_Main::logSent(const std::string& line) { appendLog(diag->Memo_Tx, line); }
+
+void TForm_Main::frameReceived(const proto::Frame& b) {
+    // Reset notices restart the handshake before the block is logged; the
+    // firmware-version reply shows the revision.
+    if (b[0] == proto::kGroupReset) START_Application();
+    if (b[0] == proto::kGroupBoard && b[1] == 0x02 && b[2] == 0x06) showRevision(b[4]);
+    if (!pauseDown()) appendLog(diag->Memo_Rx, proto::logLine(b, proto::replyLogName(b)));
+}
+
+bool TForm_Main::pauseDown() const { return diag->pauseDown(); }
+
+bool TForm_Main::recordingOn() const {
+    return Timer_OfflineMode.isActive() && windows_.offlineEditor &&
+           windows_.offlineEditor->CheckBoxOffline->isChecked();
+}
+
+void TForm_Main::addCommand(const proto::Frame& frame, const std::string& text) {
+    if (windows_.offlineEditor) windows_.offlineEditor->AddCommand(frame, text);
+}
+
+// ---------------------------------------------------------------------------
+// Window events and error reporting
+
+void TForm_Main::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (!e->spontaneous()) {
+        // Open the link once the window is on screen.
+        QTimer::singleShot(0, this, [this] { guarded([this] { FormShow(); }); });
+    }
+}
+
+void TForm_Main::closeEvent(QCloseEvent* e) {
+    guarded([this] { FormClose(); });
+    e->accept();
+    QCoreApplication::quit();
+}
+
+bool TForm_Main::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        guarded([this] { StatusBar1DblClick(); });
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm_Main::guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        reportError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        reportError(QString());
+    }
+}
+
+void TForm_Main::reportError(const QString& text) {
+    deps_.notifier.message(text, QApplication::applicationDisplayName(), MsgIcon::Error);
+}
+
+}  // namespace hb::app

@@ -1,0 +1,198 @@
+// TForm_Main: the main window. It composes the subsystem groups, owns the menus,
+// the status bar and the main-window timers, and shows what the board link reports.
+#pragma once
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QTimer>
+#include <functional>
+
+#include "link/link.h"
+#include "monitor/board_state.h"
+#include "ui/seams.h"
+
+class QAction;
+class QCheckBox;
+class QMenu;
+class QPushButton;
+
+namespace hb::control {
+class PwmGroup;
+class MotionGroup;
+class KestroSpiPanel;
+class BridgeDiagram;
+class TForm_CommunicationHistory;
+class TForm_DriverConfig;
+}  // namespace hb::control
+namespace hb::monitor {
+class BatteryTemperatureGroup;
+class CurrentMeasurementGroup;
+class DralmDiagnosticPanel;
+class KestroDiagnosticPanel;
+class CordaxGroup;
+class TFrameTempHistory;
+class TForm_TempGraph;
+class TForm_CurrentMeasure;
+}  // namespace hb::monitor
+namespace hb::link {
+class DiagnosticArea;
+class TForm_PortConfig;
+}  // namespace hb::link
+namespace hb::profiles {
+class TForm_OfflineCmdEditor;
+}
+namespace hb::ui {
+class ShapeWidget;
+}
+
+namespace hb::app {
+
+class TForm_About;
+
+// The outside world the main window is given at construction.
+struct MainDeps {
+    adapter::AdapterDriver& adapter;
+    link::Waiter& waiter;
+    ui::Notifier& notifier;
+    ui::ModalRunner& modal;
+};
+
+// The secondary windows, created after the main window in their fixed order.
+struct SecondaryWindows {
+    link::TForm_PortConfig* portConfig = nullptr;
+    control::TForm_CommunicationHistory* spiHistory = nullptr;
+    TForm_About* about = nullptr;
+    monitor::TFrameTempHistory* tempHistoryFrame = nullptr;
+    monitor::TForm_TempGraph* tempGraph = nullptr;
+    control::TForm_DriverConfig* driverConfig = nullptr;
+    monitor::TForm_CurrentMeasure* currentMeasure = nullptr;
+    profiles::TForm_OfflineCmdEditor* offlineEditor = nullptr;
+};
+
+class TForm_Main : public QMainWindow, public link::LinkView, public link::CaptureSeam {
+public:
+    static constexpr int kNarrowWidth = 561;
+    static constexpr int kWideWidth = 860;
+    static constexpr int kNormalHeight = 562;
+    static constexpr int kDiagnosticHeight = 832;
+
+    explicit TForm_Main(MainDeps deps);
+    ~TForm_Main() override;
+
+    void setWindows(const SecondaryWindows& w) { windows_ = w; }
+    const SecondaryWindows& windows() const { return windows_; }
+
+    // ---- Board link ----
+    void OpenPort() { link_.OpenPort(); }
+    void ClosePort() { link_.ClosePort(); }
+    bool TestCommunication() { return link_.TestCommunication(); }
+    void SendMessageA(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, const std::string& text) {
+        link_.SendMessageA(b0, b1, b2, b3, b4, text);
+    }
+    void send(const proto::Command& c) { link_.send(c); }
+    void START_Application();
+    void FormShow();
+    void FormClose();
+    void ResetCommunication1Click();
+    void StatusBar1DblClick();
+    void About1Click();
+
+    // ---- Daughter-board profiles ----
+    // Applies the Pivon pre-driver profile; for now it records the board code.
+    void DaughterBoard_Pivon();
+
+    // ---- Timer handlers ----
+    void Timer_RxTimer();
+    void TimerMeasurementTimer();
+    void Timer_pwmTimer() {}
+    void Timer_DIA_REGTimer() {}
+    void Timer_ResetStatusTimer() {}
+    void TimerNoStartTimer() {}
+    void Timer_OfflineModeTimer() {}
+
+    // ---- State for tests and other windows ----
+    link::Link& boardLink() { return link_; }
+    monitor::BoardState& board() { return board_; }
+    QString statusText(int panel) const { return statusPanels_[panel]->text(); }
+    bool pauseDown() const override;
+
+    // Runs a handler; an error escaping it is shown in a message box and the program goes on.
+    void guarded(const std::function<void()>& handler);
+    void reportError(const QString& text);
+
+    // Timers.
+    QTimer Timer_Rx, Timer_pwm, Timer_DIA_REG, Timer_ResetStatus, Timer_OfflineMode, TimerNoStart, TimerMeasurement;
+
+    // Menus.
+    QAction* Configuration1;  // hidden item: its enabled state is kept beside it
+    bool configurationEnabled() const { return configurationEnabled_; }
+    QAction* ResetCommunication1;
+    QAction* Kestro;
+    QAction* Pivon;
+    QAction* Dralm;
+    QAction* Torq72AE1;
+    QAction* Mode_Online;
+    QAction* Mode_Offline;
+    QAction* About1;
+
+    // Title, link indicators, board identity and loose controls.
+    QWidget* Panel1;
+    ui::ShapeWidget* Shape_LedBoard;
+    QLabel* Label_NoConnection;
+    QLabel* Label_BaudRate;
+    QLabel* Label_PW;
+    QLabel* Label8;
+    QLabel* Label_Driver;
+    QCheckBox* CheckBox_ReadPort;
+    QPushButton* BtnOffline;
+    QLabel* Label_OfflineMode;
+    QPushButton* Button_temp;
+    QPushButton* Button_SPIHistory_Fenwo;
+
+    // Groups.
+    control::BridgeDiagram* bridge;
+    monitor::BatteryTemperatureGroup* measurements;
+    monitor::CurrentMeasurementGroup* current;
+    control::PwmGroup* pwm;
+    control::MotionGroup* motion;
+    monitor::DralmDiagnosticPanel* dralm;
+    monitor::KestroDiagnosticPanel* kestroDiag;
+    control::KestroSpiPanel* kestroSpi;
+    monitor::CordaxGroup* cordax;
+    link::DiagnosticArea* diag;
+
+protected:
+    // link::LinkView
+    void showConnectionState(link::ConnectionState state) override;
+    void showRevision(uint8_t revisionByte) override;
+    void showCounter(link::Counter which, int32_t value) override;
+    void logSent(const std::string& line) override;
+    void frameReceived(const proto::Frame& block) override;
+    void startApplication() override { START_Application(); }
+    // link::CaptureSeam
+    bool recordingOn() const override;
+    void addCommand(const proto::Frame& frame, const std::string& text) override;
+
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildStatusBar();
+    void buildControls(QWidget* central);
+    void buildTimers();
+    // Connects a signal to a guarded member handler.
+    template <class Sender, class Signal>
+    void wire(Sender* sender, Signal signal, void (TForm_Main::*handler)());
+
+    MainDeps deps_;
+    link::Link link_;
+    monitor::BoardState board_;
+    SecondaryWindows windows_;
+    QLabel* statusPanels_[4] = {};
+    bool configurationEnabled_ = true;
+    void setConfigurationEnabled(bool on);
+};
+
+}  // namespace hb::app

@@ -1,0 +1,198 @@
+#include "control/ui/control_groups.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace hb::control {
+
+using namespace hb::ui;
+
+PwmGroup::PwmGroup(QWidget* parent, const QRect& g) : QGroupBox(parent) {
+    setObjectName("GroupBox_PWM");
+    setGeometry(g);
+    label(this, "Label_freqCaption", "PWM - Freguency [Hz]", {8, 14, 200, 16});
+    TrackBar_freq = trackBar(this, "TrackBar_freq", 1, 1875, 1250, {8, 30, 200, 24});
+    label(this, "Label_freqMin", "16Hz", {8, 54, 60, 14});
+    auto* max = label(this, "Label_freqMax", "30kHz", {148, 54, 60, 14});
+    max->setAlignment(Qt::AlignRight);
+    Edit_freq = edit(this, "Edit_freq", "20000", {214, 32, 52, 20}, 5);
+    label(this, "Label_freqUnit", "[Hz]", {270, 34, 28, 16});
+
+    label(this, "Label_dutyCaption", "PWM - Duty [%]", {8, 72, 200, 16});
+    TrackBar_duty = trackBar(this, "TrackBar_duty", 0, 100, 0, {8, 88, 200, 24});
+    label(this, "Label_dutyMin", "0%", {8, 112, 60, 14});
+    auto* dmax = label(this, "Label_dutyMax", "100%", {148, 112, 60, 14});
+    dmax->setAlignment(Qt::AlignRight);
+    Edit_duty = edit(this, "Edit_duty", "0", {214, 90, 52, 20}, 5);
+    label(this, "Label_dutyUnit", "[%]", {270, 92, 28, 16});
+}
+
+MotionGroup::MotionGroup(QWidget* p) {
+    Shape_start = new ShapeWidget(p, "Shape_start", ShapeWidget::Kind::Rectangle, colors::ButtonFace, {310, 282, 98, 36});
+    Button_start = button(p, "Button_start", "Start", {315, 287, 88, 26});
+    QFont f = Button_start->font();
+    f.setBold(true);
+    Button_start->setFont(f);
+
+    GroupBox_rotation = group(p, "GroupBox_rotation", " Rotation ", {414, 278, 143, 42});
+    RadioButton_forward = radio(GroupBox_rotation, "RadioButton_forward", "Forward", {8, 18, 66, 18}, true);
+    RadioButton_reverse = radio(GroupBox_rotation, "RadioButton_reverse", "Reverse", {74, 18, 66, 18}, false);
+
+    // Free-wheeling, the hidden brake radio group and the brake LEDs share one place;
+    // the LEDs lie on top.
+    const QRect stack{310, 326, 122, 56};
+    GroupBox_free = group(p, "GroupBox_free", " Free-wheeling ", stack);
+    RadioButton_high = radio(GroupBox_free, "RadioButton_high", "High", {8, 16, 100, 17}, false);
+    RadioButton_low = radio(GroupBox_free, "RadioButton_low", "Low", {8, 34, 100, 17}, true);
+    GroupBoxBrake = group(p, "GroupBoxBrake", "", stack);
+    RadioButton1 = radio(GroupBoxBrake, "RadioButton1", "To Vcc", {8, 16, 100, 17}, false);
+    RadioButton2 = radio(GroupBoxBrake, "RadioButton2", "To GND", {8, 34, 100, 17}, true);
+    GroupBoxBrake->hide();
+    GroupBox3 = group(p, "GroupBox3", "Brake", stack);
+    VrCheckLed1 = new LedCheckBox(GroupBox3, "VrCheckLed1", "To VCC", {8, 16, 106, 17});
+    VrCheckLed2 = new LedCheckBox(GroupBox3, "VrCheckLed2", "To GND", {8, 34, 106, 17});
+    GroupBox3->raise();
+
+    GroupBox_Enable = group(p, "GroupBox_Enable", "  EN pin = 1  ", {438, 326, 119, 50});
+    Panel_Enable = panel(GroupBox_Enable, "Panel_Enable", "Enabled", {8, 20, 103, 22}, colors::ButtonFace);
+    Panel_Enable->setCursor(Qt::PointingHandCursor);
+    GroupBox_Enable->hide();
+
+    Button_config = button(p, "Button_config", "Driver configuration", {438, 382, 119, 26});
+}
+
+KestroSpiPanel::KestroSpiPanel(QWidget* parent, const QRect& g) : QWidget(parent) {
+    setObjectName("Panel_Kestro_SPI");
+    setGeometry(g);
+    const int w = g.width();
+
+    auto* info = group(this, "GroupBox_DeviceInformation", " Device Information ", {0, 0, w, 52});
+    QFont small = font();
+    small.setPixelSize(10);
+    const char* captions[] = {"Frame ID", "Product code", "Silicon ver.", "ID header"};
+    const char* names[] = {"Panel_SPI_FID", "Panel_SPI_PC", "Panel_SPI_SVC", "Panel_SPI_IDH"};
+    QLabel* panels[4];
+    for (int i = 0; i < 4; ++i) {
+        auto* c = label(info, QString("Label_SPI_%1").arg(i), captions[i], {6 + i * 58, 14, 56, 14});
+        c->setFont(small);
+        c->setAlignment(Qt::AlignCenter);
+        panels[i] = panel(info, names[i], "0x00", {8 + i * 58, 29, 52, 18}, colors::Light3D, true);
+    }
+    Panel_SPI_FID = panels[0];
+    Panel_SPI_PC = panels[1];
+    Panel_SPI_SVC = panels[2];
+    Panel_SPI_IDH = panels[3];
+    Button_ReadDeviceInfo = button(info, "Button_ReadDeviceInfo", "Read", {240, 22, 46, 26});
+
+    const int fw = TFrameSPIRegister::kWidth;
+    GroupBox_ConfigRegisters = group(this, "GroupBox_ConfigRegisters", " Config Registers ", {0, 54, w, 150});
+    FrameSPIRegister1 = new TFrameSPIRegister(GroupBox_ConfigRegisters, "FrameSPIRegister1", "Reg 1",
+        {"DIAG0", "DIAG1", "OV_UV_RD", "OVT", "CLK_spctr", "OFF_CAL", "-", "RWD"}, {2, 15});
+    FrameSPIRegister2 = new TFrameSPIRegister(GroupBox_ConfigRegisters, "FrameSPIRegister2", "Reg 2",
+        {"GCSA_0", "GCSA_1", "MCSA", "FW", "COPT_0", "COPT_1", "COPT_2", "RWD"}, {2 + fw + 1, 15});
+    FrameSPIRegister3 = new TFrameSPIRegister(GroupBox_ConfigRegisters, "FrameSPIRegister3", "Reg 3",
+        {"EXTTH_0", "EXTTH_1", "EXTTH_2", "EXTTH_3", "EXTTH_4", "EXTTH_5", "EXT_TS", "RWD"}, {2 + 2 * (fw + 1), 15});
+
+    GroupBox_StatusRegisters = group(this, "GroupBox_StatusRegisters", "     Status Registers ", {0, 206, w, 174});
+    Shape_status_Kestro = new ShapeWidget(GroupBox_StatusRegisters, "Shape_status_Kestro", ShapeWidget::Kind::Circle,
+                                          colors::Lime, {8, 2, 11, 11});
+    FrameSPIRegister_GlobalStatus = new TFrameSPIRegister(GroupBox_StatusRegisters, "FrameSPIRegister_GlobalStatus",
+        "Global status", {"WDTO", "OV", "UV", "TW", "TSD", "STK_RESET_Q", "FE", "GL_ER"}, {2, 15});
+    FrameSPIRegister_Status = new TFrameSPIRegister(GroupBox_StatusRegisters, "FrameSPIRegister_Status",
+        "Reg_status", {"CP_LOW", "OT_EXT", "-", "-", "DS_MON0", "DS_MON1", "DS_MON2", "DS_MON3"}, {2 + fw + 1, 15});
+    CheckBox_ReadStatusPeriodically_Kestro = checkBox(GroupBox_StatusRegisters,
+        "CheckBox_ReadStatusPeriodically_Kestro", "Read Status periodically", {6, 150, 180, 20}, true);
+    Button_Kestro_ReadStatus = button(GroupBox_StatusRegisters, "Button_Kestro_ReadStatus", "Read status",
+                                      {194, 148, 92, 22});
+}
+
+namespace {
+
+// A neutral drawing of the full bridge used until the state pictures are drawn.
+QPixmap bridgePicture(QSize size) {
+    QPixmap pm(size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1.5));
+    const int l = 70, r = size.width() - 70, top = 20, bottom = size.height() - 24, mid = size.height() / 2;
+    p.drawLine(l, top, r, top);
+    p.drawLine(l, bottom, r, bottom);
+    p.drawLine(l, top, l, bottom);
+    p.drawLine(r, top, r, bottom);
+    for (int x : {l, r}) {
+        for (int y : {top + (mid - top) / 2, mid + (bottom - mid) / 2}) {
+            p.setBrush(Qt::white);
+            p.drawRect(x - 9, y - 12, 18, 24);
+        }
+    }
+    p.drawLine(l, mid, (l + r) / 2 - 18, mid);
+    p.drawLine((l + r) / 2 + 18, mid, r, mid);
+    p.setBrush(QColor(255, 255, 128));
+    p.drawEllipse(QPointF((l + r) / 2.0, mid), 17, 17);
+    const int gx = (l + r) / 2;
+    p.drawLine(gx, bottom, gx, bottom + 6);
+    p.drawLine(gx - 10, bottom + 6, gx + 10, bottom + 6);
+    p.drawLine(gx - 6, bottom + 9, gx + 6, bottom + 9);
+    p.drawLine(gx - 2, bottom + 12, gx + 2, bottom + 12);
+    return pm;
+}
+
+}  // namespace
+
+BridgeDiagram::BridgeDiagram(QWidget* parent, const QRect& g) : QWidget(parent) {
+    setObjectName("BridgeDiagram");
+    setGeometry(g);
+    auto* frame = new ShapeWidget(this, "Shape1", ShapeWidget::Kind::Rectangle, colors::Light3D, rect());
+    frame->setPenColor(QColor(128, 128, 128));
+    const QRect pic{0, 0, g.width(), g.height()};
+    const QPixmap pm = bridgePicture(pic.size());
+    for (int i = 0; i < 4; ++i) {
+        Image_H_Bridge[i] = label(this, QString("Image_H_Bridge_%1").arg(i + 1), "", pic);
+        Image_H_Bridge[i]->setPixmap(pm);
+        Image_H_Bridge[i]->setVisible(i == 3);
+    }
+    const int w = g.width(), h = g.height();
+    QFont small = font();
+    small.setPixelSize(10);
+    auto add = [&](const char* name, const char* text, QRect r) {
+        auto* l = label(this, name, text, r);
+        l->setFont(small);
+        return l;
+    };
+    add("Label_Vbat", "Vbat", {w / 2 - 14, 4, 40, 14});
+    add("Label_GATE1", "GATE", {6, h / 2 - 30, 40, 14});
+    add("Label_Control1", "Control", {6, h / 2 - 17, 44, 14});
+    add("Label_GATE2", "GATE", {w - 46, h / 2 - 30, 40, 14})->setAlignment(Qt::AlignRight);
+    add("Label_Control2", "Control", {w - 50, h / 2 - 17, 44, 14})->setAlignment(Qt::AlignRight);
+    add("Label_GH1", "GH1", {42, 40, 26, 14});
+    add("Label_GL1", "GL1", {42, h - 66, 26, 14});
+    add("Label_GH2", "GH2", {w - 66, 40, 26, 14});
+    add("Label_GL2", "GL2", {w - 66, h - 66, 26, 14});
+    add("Label_OUT1", "OUT1", {78, h / 2 - 16, 34, 14});
+    add("Label_OUT2", "OUT2", {w - 110, h / 2 - 16, 34, 14})->setAlignment(Qt::AlignRight);
+    auto* m = label(this, "Label_M", "M", {w / 2 - 7, h / 2 - 8, 14, 16});
+    QFont bold = font();
+    bold.setBold(true);
+    m->setFont(bold);
+    m->setAlignment(Qt::AlignCenter);
+    m->setAutoFillBackground(true);
+    setPanelColors(m, colors::Yellow, colors::Black);
+    Label_IN1 = label(this, "Label_IN1", "log 0", {6, h / 2 + 2, 44, 14});
+    Label_IN2 = label(this, "Label_IN2", "PWM", {w - 50, h / 2 + 2, 44, 14});
+    Label_IN2->setAlignment(Qt::AlignRight);
+
+    Shape3 = new ShapeWidget(this, "Shape3", ShapeWidget::Kind::Rectangle, colors::Yellow, {w / 2 - 40, 24, 80, 16});
+    Label27 = label(this, "Label27", "Brake VCC", {w / 2 - 40, 24, 80, 16});
+    Shape2 = new ShapeWidget(this, "Shape2", ShapeWidget::Kind::Rectangle, colors::Yellow, {w / 2 - 40, h - 44, 80, 16});
+    Label26 = label(this, "Label26", "Brake GND", {w / 2 - 40, h - 44, 80, 16});
+    for (QLabel* l : {Label27, Label26}) {
+        l->setAlignment(Qt::AlignCenter);
+        l->setFont(small);
+        l->hide();
+    }
+    Shape2->hide();
+    Shape3->hide();
+}
+
+}  // namespace hb::control

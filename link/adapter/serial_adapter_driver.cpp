@@ -1,0 +1,318 @@
+#include "link/adapter/serial_adapter_driver.h"
+
+#include <QSerialPortInfo>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "link/adapter/custom_baud.h"
+
+namespace hb::adapter {
+namespace {
+
+speed_t standardSpeed(int32_t baud) {
+    switch (baud) {
+        case 300: return B300;
+        case 600: return B600;
+        case 1200: return B1200;
+        case 2400: return B2400;
+        case 4800: return B4800;
+        case 9600: return B9600;
+        case 19200: return B19200;
+        case 38400: return B38400;
+        case 57600: return B57600;
+        case 115200: return B115200;
+        case 230400: return B230400;
+        case 460800: return B460800;
+        case 921600: return B921600;
+        default: return 0;
+    }
+}
+
+int elapsedMs(std::chrono::steady_clock::time_point since) {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count());
+}
+
+// The descriptor is gone or hung up (unplugged adapter, simulator stopped).
+bool hungUp(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) < 0) return true;
+    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+}  // namespace
+
+SerialAdapterDriver::SerialAdapterDriver(std::string virtualRoot) : virtualRoot_(std::move(virtualRoot)) {}
+
+SerialAdapterDriver::~SerialAdapterDriver() {
+    for (auto& [h, d] : devices_) ::close(d.fd);
+}
+
+std::vector<PortCandidate> SerialAdapterDriver::systemPorts() {
+    std::vector<PortCandidate> out;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        out.push_back({info.systemLocation().toStdString(), info.description().toStdString()});
+    return out;
+}
+
+SerialAdapterDriver::Device* SerialAdapterDriver::find(Handle h) {
+    auto it = devices_.find(h);
+    return it == devices_.end() ? nullptr : &it->second;
+}
+
+int SerialAdapterDriver::openPath(const std::string& path, Device& dev) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return kDeviceNotOpened;
+    termios t{};
+    if (!isatty(fd) || tcgetattr(fd, &t) != 0) {
+        ::close(fd);
+        return kDeviceNotOpened;
+    }
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &t);
+    dev.fd = fd;
+    return kOk;
+}
+
+int SerialAdapterDriver::openByDescription(const std::string& description, Handle* handle) {
+    Device dev;
+    // Real USB-serial ports first.
+    if (auto port = findPortByDescription(systemPorts(), description)) {
+        if (openPath(port->location, dev) == kOk) {
+            for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+                if (info.systemLocation().toStdString() != port->location) continue;
+                dev.info.type = 3;
+                dev.info.id = (static_cast<uint32_t>(info.vendorIdentifier()) << 16) | info.productIdentifier();
+                dev.info.serial = info.serialNumber().toStdString();
+                dev.info.description = description;
+            }
+        }
+    }
+    if (dev.fd < 0) {
+        for (const VirtualAdapter& v : listVirtualAdapters(virtualRoot_, getuid())) {
+            if (v.description != description) continue;
+            if (openPath(v.tty, dev) != kOk) continue;
+            dev.isVirtual = true;
+            dev.folder = v.folder;
+            if (auto text = readSmallFile(v.folder + "/info")) dev.info = parseInfo(*text);
+            dev.info.description = description;
+            break;
+        }
+    }
+    if (dev.fd < 0) return kDeviceNotFound;
+    *handle = ++next_;
+    devices_[*handle] = dev;
+    return kOk;
+}
+
+int SerialAdapterDriver::close(Handle h) {
+    Device* d = find(h);
+    if (!d) return kBadHandle;
+    ::close(d->fd);
+    devices_.erase(h);
+    return kOk;
+}
+
+int SerialAdapterDriver::setBaudRate(Handle h, int32_t baud) {
+    Device* d = find(h);
+    if (!d) return kBadHandle;
+    if (baud <= 0) return kInvalidParameter;
+    if (const speed_t s = standardSpeed(baud)) {
+        termios t{};
+        if (tcgetattr(d->fd, &t) != 0) return kIoError;
+        cfsetispeed(&t, s);
+        cfsetospeed(&t, s);
+        return tcsetattr(d->fd, TCSANOW, &t) == 0 ? kOk : kIoError;
+    }
+    return setCustomBaud(d->fd, baud) ? kOk : kNotSupported;
+}
+
+int SerialAdapterDriver::setDataCharacteristics(Handle h, uint8_t dataBits, uint8_t stopBits, uint8_t parity) {
+    Device* d = find(h);
+    if (!d) return kBadHandle;
+    if ((dataBits != kBits7 && dataBits != kBits8) || (stopBits != kStopBits1 && stopBits != kStopBits2) ||
+        parity > kParitySpace)
+        return kInvalidParameter;
+    termios t{};
+    if (tcgetattr(d->fd, &t) != 0) return kIoError;
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
+    t.c_cflag |= dataBits == kBits7 ? CS7 : CS8;
+    if (stopBits == kStopBits2) t.c_cflag |= CSTOPB;
+    switch (parity) {
+        case kParityOdd: t.c_cflag |= PARENB | PARODD; break;
+        case kParityEven: t.c_cflag |= PARENB; break;
+        case kParityMark: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
+        case kParitySpace: t.c_cflag |= PARENB | CMSPAR; break;
+        default: break;
+    }
+    if (tcsetattr(d->fd, TCSANOW, &t) != 0) return kIoError;
+    // Some devices (pseudo-terminals) keep 8 data bits and no parity: say so.
+    termios now{};
+    tcgetattr(d->fd, &now);
+    const tcflag_t mask = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR;
+    return (now.c_cflag & mask) == (t.c_cflag & mask) ? kOk : kNotSupported;
+}
+
+int SerialAdapterDriver::setFlowControl(Handle h, uint16_t flow, uint8_t xon, uint8_t xoff) {
+    Device* d = find(h);
+    if (!d) return kBadHandle;
+    termios t{};
+    if (tcgetattr(d->fd, &t) != 0) return kIoError;
+    t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    if (flow == 0x0100) t.c_cflag |= CRTSCTS;  // RTS/CTS
+    if (flow == 0x0400) {                      // XON/XOFF
+        t.c_iflag |= IXON | IXOFF;
+        t.c_cc[VSTART] = static_cast<cc_t>(xon);
+        t.c_cc[VSTOP] = static_cast<cc_t>(xoff);
+    }
+    return tcsetattr(d->fd, TCSANOW, &t) == 0 ? kOk : kIoError;
+}
+
+int SerialAdapterDriver::purge(Handle h, uint32_t mask) {
+    Device* d = find(h);
+    if (!d) return kBadHandle;
+    if (hungUp(d->fd)) return kIoError;
+    const bool rx = mask & kPurgeRx, tx = mask & kPurgeTx;
+    if (!rx && !tx) return kOk;
+    return tcflush(d->fd, rx && tx ? TCIOFLUSH : rx ? TCIFLUSH : TCOFLUSH) == 0 ? kOk : kIoError;
+}
+
+int SerialAdapterDriver::getStatus(Handle h, uint32_t* rxQueue, uint32_t* txQueue, uint32_t* events) {
+    Device* d = find(h);
+    if (!d) return kBadHandle;
+    if (hungUp(d->fd)) return kIoError;
+    int rx = 0, tx = 0;
+    if (ioctl(d->fd, FIONREAD, &rx) != 0) return kIoError;
+    if (ioctl(d->fd, TIOCOUTQ, &tx) != 0) tx = 0;
+    *rxQueue = static_cast<uint32_t>(rx);
+    *txQueue = static_cast<uint32_t>(tx);
+    *events = 0;
+    return kOk;
+}
+
+int SerialAdapterDriver::getQueueStatus(Handle h, uint32_t* rxQueue) {
+    uint32_t tx = 0, ev = 0;
+    return getStatus(h, rxQueue, &tx, &ev);
+}
+
+int SerialAdapterDriver::read(Handle h, uint8_t* buffer, uint32_t count, uint32_t* got) {
+    *got = 0;
+    Device* d = find(h);
+    if (!d) return kBadHandle;
+    const auto start = std::chrono::steady_clock::now();
+    while (*got < count) {
+        const ssize_t n = ::read(d->fd, buffer + *got, count - *got);
+        if (n > 0) {
+            *got += static_cast<uint32_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return kIoError;
+        const int left = kReadTimeoutMs - elapsedMs(start);
+        if (left <= 0) break;
+        pollfd p{d->fd, POLLIN, 0};
+        if (::poll(&p, 1, left) <= 0) break;
+        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return *got ? kOk : kIoError;
+    }
+    return kOk;
+}
+
+int SerialAdapterDriver::write(Handle h, const uint8_t* data, uint32_t count, uint32_t* written) {
+    *written = 0;
+    Device* d = find(h);
+    if (!d) return kBadHandle;
+    if (hungUp(d->fd)) return kIoError;
+    const auto start = std::chrono::steady_clock::now();
+    while (*written < count) {
+        const ssize_t n = ::write(d->fd, data + *written, count - *written);
+        if (n > 0) {
+            *written += static_cast<uint32_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return kIoError;
+        const int left = kWriteTimeoutMs - elapsedMs(start);
+        if (left <= 0) break;
+        pollfd p{d->fd, POLLOUT, 0};
+        if (::poll(&p, 1, left) <= 0) break;
+        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return kIoError;
+    }
+    return kOk;
+}
+
+int SerialAdapterDriver::getDeviceInfo(Handle h, DeviceInfo* info) {
+    Device* d = find(h);
+    if (!d) return kBadHandle;
+    *info = d->info;
+    return kOk;
+}
+
+namespace {
+
+// The virtual adapter's EEPROM image: a regular file of our own, never a link.
+int openEeprom(const std::string& folder, int flags) {
+    const int fd = ::open((folder + "/eeprom").c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+int SerialAdapterDriver::eeUserAreaSize(Handle h, uint32_t* size) {
+    Device* d = find(h);
+    if (!d) return kBadHandle;
+    if (!d->isVirtual) return kNotSupported;
+    const int fd = openEeprom(d->folder, O_RDONLY);
+    if (fd < 0) return kOtherError;
+    struct stat st {};
+    fstat(fd, &st);
+    ::close(fd);
+    *size = static_cast<uint32_t>(st.st_size);
+    return kOk;
+}
+
+int SerialAdapterDriver::eeUserAreaRead(Handle h, uint8_t* buffer, uint32_t count, uint32_t* got) {
+    *got = 0;
+    Device* d = find(h);
+    if (!d) return kBadHandle;
+    if (!d->isVirtual) return kNotSupported;
+    const int fd = openEeprom(d->folder, O_RDONLY);
+    if (fd < 0) return kOtherError;
+    const ssize_t n = ::pread(fd, buffer, count, 0);
+    ::close(fd);
+    if (n < 0) return kOtherError;
+    *got = static_cast<uint32_t>(n);
+    return kOk;
+}
+
+int SerialAdapterDriver::eeUserAreaWrite(Handle h, const uint8_t* data, uint32_t count) {
+    Device* d = find(h);
+    if (!d) return kBadHandle;
+    if (!d->isVirtual) return kNotSupported;
+    uint32_t size = 0;
+    if (eeUserAreaSize(h, &size) != kOk) return kOtherError;
+    if (count > size) return kInvalidParameter;
+    const int fd = openEeprom(d->folder, O_WRONLY);
+    if (fd < 0) return kOtherError;
+    const ssize_t n = ::pwrite(fd, data, count, 0);
+    ::close(fd);
+    return n == static_cast<ssize_t>(count) ? kOk : kOtherError;
+}
+
+}  // namespace hb::adapter

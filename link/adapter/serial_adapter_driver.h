@@ -1,0 +1,59 @@
+// The production adapter: real USB-serial ports found by their USB product
+// description, then virtual adapters published by the board simulator. I/O is
+// POSIX termios on a non-blocking descriptor with short time-outs, so the
+// user-interface thread never hangs on the adapter.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "link/adapter/adapter_driver.h"
+#include "link/adapter/virtual_adapters.h"
+
+namespace hb::adapter {
+
+class SerialAdapterDriver : public AdapterDriver {
+public:
+    // root: where virtual adapters are published (the user's standard folder by default).
+    explicit SerialAdapterDriver(std::string virtualRoot = virtualAdapterRoot());
+    ~SerialAdapterDriver() override;
+
+    // How long a read may wait for bytes that are not queued yet, and a write for room.
+    static constexpr int kReadTimeoutMs = 50;
+    static constexpr int kWriteTimeoutMs = 200;
+
+    int openByDescription(const std::string& description, Handle* handle) override;
+    int close(Handle h) override;
+    int setBaudRate(Handle h, int32_t baud) override;
+    int setDataCharacteristics(Handle h, uint8_t dataBits, uint8_t stopBits, uint8_t parity) override;
+    int setFlowControl(Handle h, uint16_t flow, uint8_t xon, uint8_t xoff) override;
+    int purge(Handle h, uint32_t mask) override;
+    int getStatus(Handle h, uint32_t* rxQueue, uint32_t* txQueue, uint32_t* events) override;
+    int getQueueStatus(Handle h, uint32_t* rxQueue) override;
+    int read(Handle h, uint8_t* buffer, uint32_t count, uint32_t* got) override;
+    int write(Handle h, const uint8_t* data, uint32_t count, uint32_t* written) override;
+    int getDeviceInfo(Handle h, DeviceInfo* info) override;
+    int eeUserAreaSize(Handle h, uint32_t* size) override;
+    int eeUserAreaRead(Handle h, uint8_t* buffer, uint32_t count, uint32_t* got) override;
+    int eeUserAreaWrite(Handle h, const uint8_t* data, uint32_t count) override;
+
+    // The system's serial ports with their USB descriptions.
+    static std::vector<PortCandidate> systemPorts();
+
+private:
+    struct Device {
+        int fd = -1;
+        bool isVirtual = false;
+        std::string folder;  // virtual adapter folder
+        DeviceInfo info;
+    };
+    Device* find(Handle h);
+    int openPath(const std::string& path, Device& dev);
+
+    std::string virtualRoot_;
+    std::map<Handle, Device> devices_;
+    Handle next_ = 0;
+};
+
+}  // namespace hb::adapter

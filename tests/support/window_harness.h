@@ -1,0 +1,59 @@
+// Builds the program's windows in process with a scripted adapter and seams
+// that answer at once, so window tests call handlers and ticks directly.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <vector>
+
+#include "app/application.h"
+#include "support/fake_adapter.h"
+#include "support/link_doubles.h"
+
+namespace hb::test {
+
+class RecordingNotifier : public ui::Notifier {
+public:
+    struct Box {
+        QString text, caption;
+        ui::MsgIcon icon;
+    };
+    std::vector<Box> boxes;
+    void message(const QString& text, const QString& caption, ui::MsgIcon icon) override {
+        boxes.push_back({text, caption, icon});
+    }
+};
+
+class RecordingModal : public ui::ModalRunner {
+public:
+    std::vector<QDialog*> shown;
+    int runModal(QDialog* d) override {
+        shown.push_back(d);
+        return QDialog::Accepted;
+    }
+};
+
+struct WindowHarness {
+    FakeAdapter adapter;
+    RecordingWaiter waiter;
+    RecordingNotifier notifier;
+    RecordingModal modal;
+    app::AppWindows windows;
+    app::TForm_Main& main;
+
+    WindowHarness() : windows(app::createWindows({adapter, waiter, notifier, modal})), main(*windows.main) {}
+
+    template <class W>
+    W* find(const char* name) const {
+        return main.findChild<W*>(name);
+    }
+    // Frames written to the adapter, the board test excluded.
+    std::vector<proto::Frame> sent() const {
+        std::vector<proto::Frame> out;
+        for (const auto& f : adapter.frames())
+            if (f != proto::kBoardTestFrame) out.push_back(f);
+        return out;
+    }
+};
+
+}  // namespace hb::test

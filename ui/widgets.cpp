@@ -1,0 +1,190 @@
+#include "ui/widgets.h"
+
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace hb::ui {
+
+ShapeWidget::ShapeWidget(QWidget* parent, const QString& name, Kind kind, const QColor& fill, const QRect& g)
+    : QWidget(parent), kind_(kind), fill_(fill) {
+    setObjectName(name);
+    setGeometry(g);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ShapeWidget::setColor(const QColor& c) {
+    if (c == fill_) return;
+    fill_ = c;
+    update();
+}
+
+void ShapeWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(pen_, 1));
+    p.setBrush(fill_);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    switch (kind_) {
+        case Kind::Rectangle: p.drawRect(r); break;
+        case Kind::RoundRect: p.drawRoundedRect(r, 4, 4); break;
+        case Kind::Circle: p.drawEllipse(r); break;
+    }
+}
+
+LedCheckBox::LedCheckBox(QWidget* parent, const QString& name, const QString& text, const QRect& g)
+    : QAbstractButton(parent) {
+    setObjectName(name);
+    setText(text);
+    setCheckable(true);
+    setGeometry(g);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+QSize LedCheckBox::sizeHint() const { return {fontMetrics().horizontalAdvance(text()) + 22, 16}; }
+
+void LedCheckBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int d = 12;
+    const QRectF led(1.5, (height() - d) / 2.0, d, d);
+    p.setPen(QPen(QColor(40, 40, 40), 1));
+    p.setBrush(isChecked() ? colors::Lime : colors::Green);
+    p.drawEllipse(led);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(QRect(d + 6, 0, width() - d - 6, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    if (hasFocus()) {
+        p.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+Memo::Memo(QWidget* parent, const QString& name, const QRect& g, bool readOnly) : QPlainTextEdit(parent) {
+    setObjectName(name);
+    setGeometry(g);
+    setReadOnly(readOnly);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont f = font();
+    f.setFamily("DejaVu Sans Mono");
+    f.setStyleHint(QFont::Monospace);
+    setFont(f);
+}
+
+int Memo::lineCount() const {
+    const QTextDocument* d = document();
+    int n = d->blockCount();
+    if (d->lastBlock().length() <= 1) --n;  // an empty last line does not count
+    return n < 0 ? 0 : n;
+}
+
+QStringList Memo::lines() const {
+    QStringList out = toPlainText().split('\n');
+    if (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
+    return out;
+}
+
+void Memo::addLine(const QString& line) { addLines({line}); }
+
+void Memo::addLines(const QStringList& ls) {
+    if (ls.isEmpty()) return;
+    QTextCursor c(document());
+    c.movePosition(QTextCursor::End);
+    QString text;
+    if (document()->lastBlock().length() > 1) text += '\n';  // end the unfinished last line
+    text += ls.join('\n');
+    text += '\n';
+    c.insertText(text);
+    // Keep the newest line in view, as a log should.
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    setTextCursor(end);
+}
+
+QLabel* label(QWidget* parent, const QString& name, const QString& text, const QRect& g) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setGeometry(g);
+    return l;
+}
+
+QLabel* panel(QWidget* parent, const QString& name, const QString& text, const QRect& g, const QColor& fill,
+              bool sunken) {
+    auto* l = label(parent, name, text, g);
+    l->setAlignment(Qt::AlignCenter);
+    l->setFrameStyle(QFrame::Panel | (sunken ? QFrame::Sunken : QFrame::Raised));
+    l->setLineWidth(1);
+    l->setAutoFillBackground(true);
+    setPanelColors(l, fill, colors::Black);
+    return l;
+}
+
+void setPanelColors(QLabel* p, const QColor& fill, const QColor& text) {
+    QPalette pal = p->palette();
+    pal.setColor(QPalette::Window, fill);
+    pal.setColor(QPalette::WindowText, text);
+    p->setPalette(pal);
+}
+
+QColor panelColor(const QWidget* p) { return p->palette().color(QPalette::Window); }
+QColor panelTextColor(const QWidget* p) { return p->palette().color(QPalette::WindowText); }
+
+QPushButton* button(QWidget* parent, const QString& name, const QString& text, const QRect& g) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setGeometry(g);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLineEdit* edit(QWidget* parent, const QString& name, const QString& text, const QRect& g, int maxLength) {
+    auto* e = new QLineEdit(text, parent);
+    e->setObjectName(name);
+    e->setGeometry(g);
+    if (maxLength > 0) e->setMaxLength(maxLength);
+    return e;
+}
+
+QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& text, const QRect& g, bool checked) {
+    auto* c = new QCheckBox(text, parent);
+    c->setObjectName(name);
+    c->setGeometry(g);
+    c->setChecked(checked);
+    return c;
+}
+
+QRadioButton* radio(QWidget* parent, const QString& name, const QString& text, const QRect& g, bool checked) {
+    auto* r = new QRadioButton(text, parent);
+    r->setObjectName(name);
+    r->setGeometry(g);
+    r->setChecked(checked);
+    return r;
+}
+
+QGroupBox* group(QWidget* parent, const QString& name, const QString& title, const QRect& g) {
+    auto* b = new QGroupBox(title, parent);
+    b->setObjectName(name);
+    b->setGeometry(g);
+    return b;
+}
+
+QSlider* trackBar(QWidget* parent, const QString& name, int min, int max, int pos, const QRect& g) {
+    auto* s = new QSlider(Qt::Horizontal, parent);
+    s->setObjectName(name);
+    s->setGeometry(g);
+    s->setRange(min, max);
+    s->setValue(pos);
+    s->setTickPosition(QSlider::TicksBelow);
+    s->setTickInterval(std::max(1, (max - min) / 10));
+    return s;
+}
+
+QWidget* area(QWidget* parent, const QString& name, const QRect& g) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(name);
+    w->setGeometry(g);
+    return w;
+}
+
+}  // namespace hb::ui

@@ -1,0 +1,90 @@
+// Small widget kit shared by every window: fixed-geometry construction helpers,
+// coloured panels, shapes, LED check boxes and a line-oriented memo.
+#pragma once
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QColor>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QWidget>
+
+namespace hb::ui {
+
+// The colours the program names.
+namespace colors {
+inline const QColor ButtonFace{240, 240, 240};
+inline const QColor Light3D{227, 227, 227};
+inline const QColor Red{255, 0, 0};
+inline const QColor Lime{0, 255, 0};
+inline const QColor Green{0, 128, 0};
+inline const QColor Purple{128, 0, 128};
+inline const QColor Orange{255, 128, 0};
+inline const QColor White{255, 255, 255};
+inline const QColor Black{0, 0, 0};
+inline const QColor Yellow{255, 255, 0};
+inline const QColor LightBlue{166, 202, 240};
+}  // namespace colors
+
+// A filled shape (rectangle, rounded rectangle or circle) whose fill colour is state.
+class ShapeWidget : public QWidget {
+public:
+    enum class Kind { Rectangle, RoundRect, Circle };
+    ShapeWidget(QWidget* parent, const QString& name, Kind kind, const QColor& fill, const QRect& geometry);
+    void setColor(const QColor& c);
+    QColor color() const { return fill_; }
+    void setPenColor(const QColor& c) { pen_ = c; update(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    Kind kind_;
+    QColor fill_;
+    QColor pen_{0, 0, 0};
+};
+
+// A two-state LED with a caption, green when off and lime when on.
+class LedCheckBox : public QAbstractButton {
+public:
+    LedCheckBox(QWidget* parent, const QString& name, const QString& text, const QRect& geometry);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// A multi-line text whose lines can be counted and added one by one, the way
+// the link logs are kept (an empty line after the final line break is no line).
+class Memo : public QPlainTextEdit {
+public:
+    Memo(QWidget* parent, const QString& name, const QRect& geometry, bool readOnly);
+    int lineCount() const;
+    QStringList lines() const;
+    void addLine(const QString& line);
+    // Adds several lines with one edit.
+    void addLines(const QStringList& lines);
+};
+
+QLabel* label(QWidget* parent, const QString& name, const QString& text, const QRect& g);
+// A bordered panel with a centred caption and a fill colour (the fill is state).
+QLabel* panel(QWidget* parent, const QString& name, const QString& text, const QRect& g,
+              const QColor& fill = colors::Light3D, bool sunken = false);
+void setPanelColors(QLabel* panel, const QColor& fill, const QColor& text);
+QColor panelColor(const QWidget* panel);
+QColor panelTextColor(const QWidget* panel);
+QPushButton* button(QWidget* parent, const QString& name, const QString& text, const QRect& g);
+QLineEdit* edit(QWidget* parent, const QString& name, const QString& text, const QRect& g, int maxLength = 0);
+QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& text, const QRect& g, bool checked);
+QRadioButton* radio(QWidget* parent, const QString& name, const QString& text, const QRect& g, bool checked);
+QGroupBox* group(QWidget* parent, const QString& name, const QString& title, const QRect& g);
+QSlider* trackBar(QWidget* parent, const QString& name, int min, int max, int pos, const QRect& g);
+// A plain container widget with a name and a fixed place.
+QWidget* area(QWidget* parent, const QString& name, const QRect& g);
+
+}  // namespace hb::ui
