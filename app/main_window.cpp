@@ -155,7 +155,7 @@ void TForm_Main::buildControls(QWidget* c) {
     CheckBox_ReadPort = checkBox(c, "CheckBox_ReadPort", "Read Port Status", {312, 256, 150, 20}, true);
     pwm = new control::PwmGroup(c, {4, 280, 300, 132});
     motion = new control::MotionGroup(c);
-    dralm = new monitor::DralmDiagnosticPanel(c, {4, 416, 300, 100});
+    dralm = new monitor::DralmDiagnosticPanel(c, {4, 414, 300, 102});
 
     BtnOffline = button(c, "BtnOffline", "Driving Profiles ...", {310, 418, 130, 26});
     Label_OfflineMode = label(c, "Label_OfflineMode", "Driving Profiles..   ", {446, 422, 111, 19});
@@ -170,7 +170,7 @@ void TForm_Main::buildControls(QWidget* c) {
 
     // Right-hand pre-driver area, shown by the wide layout.
     kestroSpi = new control::KestroSpiPanel(c, {565, 4, 291, 380});
-    kestroDiag = new monitor::KestroDiagnosticPanel(c, {565, 386, 291, 96});
+    kestroDiag = new monitor::KestroDiagnosticPanel(c, {565, 386, 291, 98});
     Button_SPIHistory_Fenwo = button(c, "Button_SPIHistory_Fenwo", "SPI History", {565, 486, 120, 26});
 
     diag = new link::DiagnosticArea(c, {0, kNormalAreaHeight, kNarrowWidth, link::DiagnosticArea::kHeight});

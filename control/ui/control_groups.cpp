@@ -51,6 +51,7 @@ MotionGroup::MotionGroup(QWidget* p) {
     GroupBox3 = group(p, "GroupBox3", "Brake", stack);
     VrCheckLed1 = new LedCheckBox(GroupBox3, "VrCheckLed1", "To VCC", {8, 16, 106, 17});
     VrCheckLed2 = new LedCheckBox(GroupBox3, "VrCheckLed2", "To GND", {8, 34, 106, 17});
+    GroupBox3->setAutoFillBackground(true);  // covers the groups beneath it
     GroupBox3->raise();
 
     GroupBox_Enable = group(p, "GroupBox_Enable", "  EN pin = 1  ", {438, 326, 119, 50});

@@ -91,7 +91,7 @@ DralmDiagnosticPanel::DralmDiagnosticPanel(QWidget* parent, const QRect& g) : QW
     QFont small = font();
     small.setPixelSize(10);
     auto make = [&](const char* name, const char* text, int col, int row) {
-        auto* p = panel(box, name, text, {8 + col * (cw + 4), 16 + row * 20, cw, 18});
+        auto* p = panel(box, name, text, {8 + col * (cw + 4), 19 + row * 20, cw, 18});
         p->setFont(small);
         return p;
     };
@@ -101,7 +101,7 @@ DralmDiagnosticPanel::DralmDiagnosticPanel(QWidget* parent, const QRect& g) : QW
     PanelOT_OUTB = make("PanelOT_OUTB", "Over Temp. (Short to GND)", 1, 1);
     PanelOC_OUTA = make("PanelOC_OUTA", "Over Current (Short to VBAT)", 0, 2);
     PanelOC_OUTB = make("PanelOC_OUTB", "Over Current (Short to VBAT)", 1, 2);
-    BtnClearfaults = button(box, "BtnClearfaults", "Clear Faults", {8, 76, 90, 20});
+    BtnClearfaults = button(box, "BtnClearfaults", "Clear Faults", {8, 79, 90, 20});
 }
 
 KestroDiagnosticPanel::KestroDiagnosticPanel(QWidget* parent, const QRect& g) : QWidget(parent) {
@@ -112,7 +112,7 @@ KestroDiagnosticPanel::KestroDiagnosticPanel(QWidget* parent, const QRect& g) : 
     QFont small = font();
     small.setPixelSize(10);
     auto make = [&](const char* name, const char* text, int col, int row) {
-        auto* p = panel(box, name, text, {8 + col * (cw + 4), 16 + row * 19, cw, 17});
+        auto* p = panel(box, name, text, {8 + col * (cw + 4), 19 + row * 19, cw, 17});
         p->setFont(small);
         return p;
     };
@@ -123,7 +123,7 @@ KestroDiagnosticPanel::KestroDiagnosticPanel(QWidget* parent, const QRect& g) : 
     Panel_OverVoltage = make("Panel_OverVoltage", "Over Voltage", 1, 0);
     Panel_UnderVoltage = make("Panel_UnderVoltage", "Under Voltage", 1, 1);
     Panel_ChargePump = make("Panel_ChargePump", "Charge pump low", 1, 2);
-    Button_ClearErrorFlag = button(box, "Button_ClearErrorFlag", "Clear error flag", {12 + cw, 16 + 3 * 19 - 1, cw, 19});
+    Button_ClearErrorFlag = button(box, "Button_ClearErrorFlag", "Clear error flag", {12 + cw, 19 + 3 * 19 - 1, cw, 19});
 }
 
 CordaxGroup::CordaxGroup(QWidget* parent, const QRect& g) : QGroupBox(parent) {

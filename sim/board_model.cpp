@@ -1,0 +1,291 @@
+#include "sim/board_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace hb::sim {
+namespace {
+
+constexpr double kMotorOhms = 4.0;        // winding resistance: 3 A at full duty on 12 V
+constexpr double kCurrentTauMs = 80.0;    // electrical/mechanical lag of the current
+constexpr double kBoardTauMs = 20000.0;   // board warms and cools within about a minute
+constexpr double kStageTauMs = 15000.0;
+constexpr double kAmbientC = 25.0;
+constexpr double kOverTemperatureC = 125.0;  // power stage limit
+constexpr double kOverCurrentA = 3.6;
+constexpr int kPartialTimeoutMs = 100;       // a partial frame older than this is dropped
+constexpr int kOfflineStepMs = 10;           // pace of stand-alone playback
+constexpr size_t kOfflineCapacity = 4096;
+
+int clampRaw(double v, int max) { return std::clamp(static_cast<int>(std::lround(v)), 0, max); }
+
+struct Factors {
+    double kfact, rsense;
+};
+Factors factorsFor(int boardType) {
+    switch (boardType) {
+        case 2: return {5100, 1500};
+        case 3: return {7100, 1500};
+        default: return {790, 1000};
+    }
+}
+
+}  // namespace
+
+BoardModel::BoardModel(BoardConfig config, uint32_t seed) : config_(config), rng_(seed) {}
+
+void BoardModel::reply(Bytes& out, std::initializer_list<uint8_t> bytes) const {
+    if (!silent_) out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+std::vector<Frame> BoardModel::receive(const uint8_t* data, size_t n, Bytes& out) {
+    std::vector<Frame> frames;
+    for (size_t i = 0; i < n; ++i) {
+        partial_.push_back(data[i]);
+        if (partial_.size() == 5) {
+            const Frame f{partial_[0], partial_[1], partial_[2], partial_[3], partial_[4]};
+            partial_.clear();
+            frames.push_back(f);
+            handleFrame(f, out);
+        }
+    }
+    partialAgeMs_ = 0;
+    return frames;
+}
+
+void BoardModel::handleFrame(const Frame& f, Bytes& out) {
+    if (f == proto::kBoardTestFrame) {
+        reply(out, {proto::kTestMarker, 0x34, 0x43, 0x54, static_cast<uint8_t>(config_.revision)});
+        return;
+    }
+    if (f[0] & proto::kOfflineBit) {  // into the offline buffer
+        if (offline_.size() < kOfflineCapacity)
+            offline_.push_back({static_cast<uint8_t>(f[0] & 0x7F), f[1], f[2], f[3], f[4]});
+        return;
+    }
+    apply(f, &out);
+}
+
+void BoardModel::apply(const Frame& f, Bytes* out) {
+    Bytes scratch;
+    Bytes& o = out ? *out : scratch;  // stand-alone playback answers nobody
+    if (f[0] == proto::kGroupSpi) {
+        spi(f, out);
+        return;
+    }
+    if (f[0] != proto::kGroupBoard) return;
+    const int value16 = f[3] * 256 + f[4];
+    switch (f[1]) {
+        case 0x01:
+            switch (f[2]) {
+                case 0x01: periodUs_ = std::max(1, value16); break;
+                case 0x02: duty_ = std::min<int>(f[4], 100); break;
+                case 0x03: running_ = f[4] != 0; break;
+                case 0x04: polarity_ = f[4]; break;
+            }
+            break;
+        case 0x02:
+            if (!out) break;
+            if (f[2] == 0x06) reply(o, {0x01, 0x02, 0x06, 0x00, static_cast<uint8_t>(config_.revision)});
+            if (f[2] == 0x05)
+                reply(o, {0x01, 0x05, cordaxRaw(), portTemperatureRaw(),
+                          static_cast<uint8_t>(static_cast<uint8_t>(config_.daughter) |
+                                               static_cast<uint8_t>(config_.power))});
+            break;
+        case 0x03:
+            if (f[2] == 0x03) watchdog_ = f[4] != 0;
+            if (f[2] == 0x04) forward_ = f[4] != 0, brake_ = false;
+            if (f[2] == 0x05) enable_ = f[4] != 0;
+            break;
+        case 0x04:
+            if (f[2] == 0x00) brake_ = true, brakeToVcc_ = f[4] != 0;
+            if (f[2] == 0x02) sampleTime_ = f[4];
+            if (f[2] == 0x03) channel_ = f[4];
+            break;
+        case 0x06:
+            if (out) reply(o, {0x01, 0x06, static_cast<uint8_t>(config_.boardType), 0x00, 0x00});
+            break;
+        case 0x07: csDisable_ = f[2] != 0; break;
+        case 0x09:
+            if (f[2] == 0x01) clearFaults(o);
+            break;
+        case 0x0B: {
+            const int raw = temperatureRaw();
+            if (out) reply(o, {0x01, 0x0B, static_cast<uint8_t>(raw >> 8), static_cast<uint8_t>(raw), 0x00});
+            break;
+        }
+        case 0x0C: {
+            const int raw = vbatRaw();
+            if (out) reply(o, {0x01, 0x0C, static_cast<uint8_t>(raw >> 8), static_cast<uint8_t>(raw), 0x00});
+            break;
+        }
+        case 0x0D: {
+            const int raw = currentRaw();
+            if (out) reply(o, {0x01, 0x0D, static_cast<uint8_t>(raw >> 8), static_cast<uint8_t>(raw), 0x00});
+            break;
+        }
+        case 0x10:
+            if (f[2] == 0x01) offline_.clear(), playing_ = false;
+            if (f[2] == 0x02 && out && !offline_.empty()) {
+                playing_ = true, playIndex_ = 0, waitMs_ = 0, passesLeft_ = value16;
+            }
+            if (f[2] == 0x03 && out) playing_ = false;
+            if (f[2] == 0x04 && !out) waitMs_ = value16;  // a delay inside stand-alone playback
+            break;
+        case 0x1F:
+            if (out) reply(o, {0x01, 0x1F, 0x00, 0x00, static_cast<uint8_t>(config_.project)});
+            break;
+    }
+}
+
+void BoardModel::spi(const Frame& f, Bytes* out) {
+    if (config_.daughter != Daughter::Kestro) return;  // no pre-driver to answer
+    const uint8_t k = f[1];
+    uint8_t data = 0;
+    if (k >= 0x01 && k <= 0x03) {
+        regs_[k - 1] = f[2];
+        data = regs_[k - 1];
+    } else if (k >= 0x41 && k <= 0x43) {
+        data = regs_[k - 0x41];
+    } else if (k == 0x40) {
+        data = statusRegister();
+    } else if (k == 0x80) {
+        injectedGlobal_ = 0, injectedStatus_ = 0;
+        errorsCleared_ = true;
+    } else if (k >= 0xC0 && k <= 0xC3) {
+        static constexpr uint8_t kId[] = {0x4B, 0x12, 0x5A, 0x01};
+        data = kId[k - 0xC0];
+    }
+    if (out) reply(*out, {proto::kGroupSpi, k, f[2], globalStatus(), data});
+}
+
+uint8_t BoardModel::globalStatus() const {
+    uint8_t g = injectedGlobal_;
+    if (vbat_ > 20.0) g |= 0x02;       // OV
+    if (vbat_ < 6.0) g |= 0x04;        // UV
+    if (stageTemp_ > 110.0) g |= 0x08;  // TW
+    if (stageTemp_ > 140.0) g |= 0x10;  // TSD
+    if (!errorsCleared_) g |= 0x20;     // STK_RESET_Q until the first clear
+    return g;
+}
+
+uint8_t BoardModel::statusRegister() const {
+    uint8_t s = injectedStatus_;
+    if (fault_[0].active && fault_[0].kind == FaultKind::OverCurrent) s |= 0x10;
+    if (fault_[1].active && fault_[1].kind == FaultKind::OverCurrent) s |= 0x20;
+    return s;
+}
+
+int BoardModel::vbatRaw() const { return clampRaw(vbat_ / 6.7 * 1023.0 / 5.0, 1023); }
+
+int BoardModel::currentRaw() const {
+    if (csDisable_) return 0;
+    const Factors fa = factorsFor(config_.boardType);
+    const double us = current_ * fa.rsense / fa.kfact;
+    return clampRaw(us * 1023.0 / 4.99, 1023);
+}
+
+int BoardModel::temperatureRaw() const {
+    return clampRaw(((boardTemp_ - 25.0) / 100.0 + 2.98) * 1023.0 / 5.0, 1023);
+}
+
+uint8_t BoardModel::portTemperatureRaw() const {
+    return static_cast<uint8_t>(clampRaw((stageTemp_ / 100.0 + 2.75) * 255.0 / 4.99, 255));
+}
+
+uint8_t BoardModel::cordaxRaw() const {
+    if (config_.power != Power::Cordax) return 0;
+    return static_cast<uint8_t>(clampRaw((0.4 + 0.0195 * stageTemp_) * 255.0 / 4.99, 255));
+}
+
+void BoardModel::advance(int ms, Bytes& out) {
+    if (ms <= 0) return;
+    if (!partial_.empty() && (partialAgeMs_ += ms) > kPartialTimeoutMs) partial_.clear();
+    stepOffline(ms, out);
+
+    const bool faulted = fault_[0].active || fault_[1].active;
+    const double drive = running_ && enable_ && !brake_ && !faulted ? duty_ / 100.0 : 0.0;
+    const double target = drive * vbat_ / kMotorOhms;
+    current_ += (target - current_) * (1.0 - std::exp(-ms / kCurrentTauMs));
+    std::uniform_real_distribution<double> noise(-0.01, 0.01);
+    vbat_ = 12.0 - 0.08 * current_ + noise(rng_);
+    const double i2 = current_ * current_;
+    boardTemp_ += (kAmbientC + 5.0 * i2 - boardTemp_) * (1.0 - std::exp(-ms / kBoardTauMs));
+    stageTemp_ += (kAmbientC + 12.0 * i2 - stageTemp_) * (1.0 - std::exp(-ms / kStageTauMs));
+
+    if (stageTemp_ > kOverTemperatureC) {
+        for (int hb = 0; hb < 2; ++hb)
+            if (!fault_[hb].active) setFault(hb, true, FaultKind::OverTemperature, out);
+    }
+    if (current_ > kOverCurrentA) {
+        const int hb = forward_ ? 0 : 1;
+        if (!fault_[hb].active) setFault(hb, true, FaultKind::OverCurrent, out);
+    }
+}
+
+void BoardModel::stepOffline(int ms, Bytes& out) {
+    (void)out;
+    while (playing_ && ms > 0) {
+        if (waitMs_ > 0) {
+            const int step = std::min(waitMs_, ms);
+            waitMs_ -= step, ms -= step;
+            continue;
+        }
+        if (playIndex_ >= offline_.size()) {
+            playIndex_ = 0;
+            if (passesLeft_ > 0 && --passesLeft_ == 0) {
+                playing_ = false;
+                break;
+            }
+        }
+        apply(offline_[playIndex_++], nullptr);
+        if (waitMs_ == 0) waitMs_ = kOfflineStepMs;
+    }
+}
+
+void BoardModel::setFault(int hb, bool active, FaultKind kind, Bytes& out) {
+    fault_[hb] = {active, kind};
+    reportFault(hb, out);
+}
+
+void BoardModel::reportFault(int hb, Bytes& out) const {
+    const Fault& f = fault_[hb];
+    uint8_t kindBits = 0;
+    if (f.active) {
+        // Half-bridge A reports over-temperature in bit 0, B reports it in bit 1.
+        const bool ot = f.kind == FaultKind::OverTemperature;
+        kindBits = hb == 0 ? (ot ? 0x01 : 0x02) : (ot ? 0x02 : 0x01);
+    }
+    reply(out, {0x01, 0x0A, static_cast<uint8_t>(hb == 0 ? 0x01 : 0x02), static_cast<uint8_t>(f.active ? 1 : 0),
+                kindBits});
+}
+
+void BoardModel::injectFault(char halfBridge, FaultKind kind, Bytes& out) {
+    setFault(halfBridge == 'b' ? 1 : 0, true, kind, out);
+}
+
+void BoardModel::clearFaults(Bytes& out) {
+    fault_[0] = {}, fault_[1] = {};
+    reply(out, {0x01, 0x0A, 0x03, 0x00, 0x00});
+}
+
+void BoardModel::resetState() {
+    periodUs_ = 50, duty_ = 0, polarity_ = 0;
+    running_ = false, forward_ = true, enable_ = true, brake_ = false;
+    watchdog_ = false, csDisable_ = false;
+    regs_ = {};
+    errorsCleared_ = false;
+    playing_ = false;
+}
+
+void BoardModel::resetNotice(Bytes& out) {
+    resetState();
+    reply(out, {0x00, 0x00, 0x00, 0x00, 0x00});
+}
+
+void BoardModel::junk(size_t n, Bytes& out) {
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (size_t i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(byte(rng_)));
+}
+
+}  // namespace hb::sim

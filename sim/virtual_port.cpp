@@ -1,0 +1,106 @@
+#include "sim/virtual_port.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "link/adapter/virtual_adapters.h"
+
+namespace hb::sim {
+namespace {
+
+// Makes sure dir exists as a private folder of ours.
+bool ensurePrivateDir(const std::string& dir, std::string* error) {
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        *error = dir + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!adapter::trustedDirectory(dir, getuid())) {
+        *error = dir + " is not a private folder of this user";
+        return false;
+    }
+    return true;
+}
+
+bool writeFile(const std::string& path, const std::string& data, std::string* error) {
+    const std::string tmp = path + ".tmp";
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        f.write(data.data(), static_cast<std::streamsize>(data.size()));
+        if (!f) {
+            *error = tmp + ": cannot write";
+            return false;
+        }
+    }
+    if (rename(tmp.c_str(), path.c_str()) != 0) {
+        *error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string adapterFolderName(const std::string& description) {
+    std::string name;
+    for (char c : description) name += (isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
+    return name.empty() ? "adapter" : name;
+}
+
+VirtualPort::~VirtualPort() { close(); }
+
+bool VirtualPort::open(const std::string& description, const adapter::DeviceInfo& info, size_t eepromSize,
+                       std::string* error) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+        *error = std::string("pseudo-terminal: ") + std::strerror(errno);
+        return false;
+    }
+    slavePath_ = ptsname(master_);
+    slave_ = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave_ < 0) {
+        *error = slavePath_ + ": " + std::strerror(errno);
+        return false;
+    }
+    termios t{};
+    tcgetattr(slave_, &t);
+    cfmakeraw(&t);
+    cfsetspeed(&t, B19200);
+    tcsetattr(slave_, TCSANOW, &t);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+
+    if (!ensurePrivateDir(adapter::virtualAdapterBase(), error) ||
+        !ensurePrivateDir(adapter::virtualAdapterRoot(), error))
+        return false;
+    folder_ = adapter::virtualAdapterRoot() + "/" + adapterFolderName(description);
+    if (!ensurePrivateDir(folder_, error)) return false;
+    const std::string tty = folder_ + "/tty";
+    unlink(tty.c_str());
+    if (!writeFile(folder_ + "/description", description + "\n", error) ||
+        !writeFile(folder_ + "/info", adapter::formatInfo(info), error) ||
+        !writeFile(folder_ + "/eeprom", std::string(eepromSize, '\0'), error))
+        return false;
+    if (symlink(slavePath_.c_str(), tty.c_str()) != 0) {
+        *error = tty + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void VirtualPort::close() {
+    if (!folder_.empty()) {
+        for (const char* f : {"/tty", "/description", "/info", "/eeprom"}) unlink((folder_ + f).c_str());
+        rmdir(folder_.c_str());
+        folder_.clear();
+    }
+    if (slave_ >= 0) ::close(slave_), slave_ = -1;
+    if (master_ >= 0) ::close(master_), master_ = -1;
+}
+
+}  // namespace hb::sim

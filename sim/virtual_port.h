@@ -1,0 +1,37 @@
+// The simulator's side of a virtual adapter: a pseudo-terminal published as
+// /tmp/hbridge-<uid>/adapters/<name>/ with `tty`, `description`, `info` and `eeprom`.
+#pragma once
+
+#include <string>
+
+#include "link/adapter/adapter_driver.h"
+
+namespace hb::sim {
+
+class VirtualPort {
+public:
+    VirtualPort() = default;
+    ~VirtualPort();
+    VirtualPort(const VirtualPort&) = delete;
+    VirtualPort& operator=(const VirtualPort&) = delete;
+
+    // Creates the pseudo-terminal and publishes the folder; false with a reason on failure.
+    bool open(const std::string& description, const adapter::DeviceInfo& info, size_t eepromSize, std::string* error);
+    // Removes the folder and closes the terminal.
+    void close();
+
+    int masterFd() const { return master_; }
+    const std::string& folder() const { return folder_; }
+    const std::string& slavePath() const { return slavePath_; }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;  // kept open so the terminal stays usable while no program is attached
+    std::string folder_;
+    std::string slavePath_;
+};
+
+// The folder name for a description: safe characters only.
+std::string adapterFolderName(const std::string& description);
+
+}  // namespace hb::sim

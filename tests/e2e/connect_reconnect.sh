@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# End to end: the real program (offscreen) against the board simulator. Proves
+# from the simulator's frame log the board test, the start-up handshake in
+# order, "Check Torq", the measurement requests, and the reconnection after the
+# simulator is stopped and started again. Order is asserted, never speed.
+set -euo pipefail
+hbridge=$1
+sim=$2
+work=$(mktemp -d /tmp/hbridge-e2e-XXXXXX)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "== $f"; head -40 "$f"; done; exit 1; }
+
+# Waits until the file has a line matching the pattern.
+wait_for() {
+  local file=$1 pattern=$2 seconds=$3
+  for _ in $(seq $((seconds * 10))); do
+    grep -q -- "$pattern" "$file" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "no '$pattern' in $file after ${seconds}s"
+}
+
+# The frames of a log, without the time stamps.
+frames() { cut -d' ' -f2- "$1"; }
+
+# Asserts the first frames of a log: the board test, then the handshake, then Check Torq.
+check_connection() {
+  local log=$1
+  mapfile -t f < <(frames "$log")
+  [ "${f[0]}" = "7F 5A 55 AA 01" ] || fail "$log: first frame is '${f[0]}', not the board test"
+  local expected=("01 10 03 00 00" "01 02 06 00 00" "01 1F 00 00 00" "01 02 05 00 00")
+  for i in 0 1 2 3; do
+    [ "${f[$((i + 1))]}" = "${expected[$i]}" ] || fail "$log: handshake frame $i is '${f[$((i + 1))]}'"
+  done
+  # "Check Torq" follows the handshake.
+  local rest
+  rest=$(printf '%s\n' "${f[@]:5}")
+  grep -q '^01 06 00 00 00$' <<<"$rest" || fail "$log: no Check Torq after the handshake"
+}
+
+"$sim" --log "$work/sim1.log" </dev/null >"$work/sim1.out" 2>&1 &
+pids+=($!)
+sim1=$!
+for _ in $(seq 50); do [ -e "/tmp/hbridge-$(id -u)/adapters/H-Bridge/tty" ] && break; sleep 0.1; done
+
+QT_QPA_PLATFORM=offscreen "$hbridge" >"$work/hbridge.out" 2>&1 &
+pids+=($!)
+hb=$!
+
+wait_for "$work/sim1.log" ' 01 0D 00 00 00$' 15
+check_connection "$work/sim1.log"
+grep -q ' 01 0C 00 00 00$' "$work/sim1.log" || fail "no Read VBAT"
+grep -q ' 01 0B 00 00 00$' "$work/sim1.log" || fail "no Read Temperature"
+# Every Read Current follows a Read Temperature.
+frames "$work/sim1.log" | awk 'prev != "01 0B 00 00 00" && $0 == "01 0D 00 00 00" { bad = 1 } { prev = $0 } END { exit bad }' \
+  || fail "a Read Current without a Read Temperature before it"
+
+# Stop the board; the program keeps trying; start it again and it reconnects by itself.
+kill -TERM "$sim1"
+wait "$sim1" 2>/dev/null || true
+[ ! -e "/tmp/hbridge-$(id -u)/adapters/H-Bridge" ] || fail "the simulator left its adapter folder behind"
+sleep 1
+kill -0 "$hb" || fail "hbridge ended when the board went away"
+
+"$sim" --log "$work/sim2.log" </dev/null >"$work/sim2.out" 2>&1 &
+pids+=($!)
+wait_for "$work/sim2.log" ' 01 0D 00 00 00$' 15
+check_connection "$work/sim2.log"
+kill -0 "$hb" || fail "hbridge ended"
+echo "PASS: connect, handshake, polling and reconnect"
