@@ -206,26 +206,38 @@ int SerialAdapterDriver::getQueueStatus(Handle h, uint32_t* rxQueue) {
     return getStatus(h, rxQueue, &tx, &ev);
 }
 
-int SerialAdapterDriver::read(Handle h, uint8_t* buffer, uint32_t count, uint32_t* got) {
-    *got = 0;
-    Device* d = find(h);
-    if (!d) return kBadHandle;
+namespace {
+
+// Moves count bytes with op (read or write) on a non-blocking descriptor, waiting
+// for readiness up to timeoutMs in all. done counts what was moved.
+template <class Op>
+int transfer(int fd, uint32_t count, uint32_t* done, short events, int timeoutMs, Op op) {
     const auto start = std::chrono::steady_clock::now();
-    while (*got < count) {
-        const ssize_t n = ::read(d->fd, buffer + *got, count - *got);
+    while (*done < count) {
+        const ssize_t n = op(*done);
         if (n > 0) {
-            *got += static_cast<uint32_t>(n);
+            *done += static_cast<uint32_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return kIoError;
-        const int left = kReadTimeoutMs - elapsedMs(start);
+        const int left = timeoutMs - elapsedMs(start);
         if (left <= 0) break;
-        pollfd p{d->fd, POLLIN, 0};
+        pollfd p{fd, events, 0};
         if (::poll(&p, 1, left) <= 0) break;
-        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return *got ? kOk : kIoError;
+        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return *done && events == POLLIN ? kOk : kIoError;
     }
     return kOk;
+}
+
+}  // namespace
+
+int SerialAdapterDriver::read(Handle h, uint8_t* buffer, uint32_t count, uint32_t* got) {
+    *got = 0;
+    Device* d = find(h);
+    if (!d) return kBadHandle;
+    return transfer(d->fd, count, got, POLLIN, kReadTimeoutMs,
+                    [&](uint32_t done) { return ::read(d->fd, buffer + done, count - done); });
 }
 
 int SerialAdapterDriver::write(Handle h, const uint8_t* data, uint32_t count, uint32_t* written) {
@@ -233,22 +245,8 @@ int SerialAdapterDriver::write(Handle h, const uint8_t* data, uint32_t count, ui
     Device* d = find(h);
     if (!d) return kBadHandle;
     if (hungUp(d->fd)) return kIoError;
-    const auto start = std::chrono::steady_clock::now();
-    while (*written < count) {
-        const ssize_t n = ::write(d->fd, data + *written, count - *written);
-        if (n > 0) {
-            *written += static_cast<uint32_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return kIoError;
-        const int left = kWriteTimeoutMs - elapsedMs(start);
-        if (left <= 0) break;
-        pollfd p{d->fd, POLLOUT, 0};
-        if (::poll(&p, 1, left) <= 0) break;
-        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return kIoError;
-    }
-    return kOk;
+    return transfer(d->fd, count, written, POLLOUT, kWriteTimeoutMs,
+                    [&](uint32_t done) { return ::write(d->fd, data + done, count - done); });
 }
 
 int SerialAdapterDriver::getDeviceInfo(Handle h, DeviceInfo* info) {

@@ -83,47 +83,61 @@ CurrentMeasurementGroup::CurrentMeasurementGroup(QWidget* parent, const QRect& g
     EditRsense = edit(this, "EditRsense", "", {184, 48, 56, 20});
 }
 
+namespace {
+
+// A diagnostic group box filling its panel, with flag panels in two columns.
+class FlagGrid {
+public:
+    FlagGrid(QWidget* owner, const char* name, const char* title, int rowStep, int rowHeight)
+        : box_(group(owner, name, title, owner->rect())), colWidth_((owner->width() - 20) / 2),
+          rowStep_(rowStep), rowHeight_(rowHeight) {
+        small_ = owner->font();
+        small_.setPixelSize(10);
+    }
+    QLabel* flag(const char* name, const char* text, int col, int row) {
+        auto* p = panel(box_, name, text, cell(col, row));
+        p->setFont(small_);
+        return p;
+    }
+    QRect cell(int col, int row) const {
+        return {8 + col * (colWidth_ + 4), 19 + row * rowStep_, colWidth_, rowHeight_};
+    }
+    QGroupBox* box() const { return box_; }
+
+private:
+    QGroupBox* box_;
+    int colWidth_, rowStep_, rowHeight_;
+    QFont small_;
+};
+
+}  // namespace
+
 DralmDiagnosticPanel::DralmDiagnosticPanel(QWidget* parent, const QRect& g) : QWidget(parent) {
     setObjectName("Panel_Dralm_Diagnostic");
     setGeometry(g);
-    auto* box = group(this, "GroupBox_DralmDiagnostic", " Diagnostic ", rect());
-    const int cw = (g.width() - 20) / 2;
-    QFont small = font();
-    small.setPixelSize(10);
-    auto make = [&](const char* name, const char* text, int col, int row) {
-        auto* p = panel(box, name, text, {8 + col * (cw + 4), 19 + row * 20, cw, 18});
-        p->setFont(small);
-        return p;
-    };
-    Panel_FAULT_OUTA = make("Panel_FAULT_OUTA", "HB_A", 0, 0);
-    Panel_FAULT_OUTB = make("Panel_FAULT_OUTB", "HB_B", 1, 0);
-    PanelOT_OUTA = make("PanelOT_OUTA", "Over Temp. (Short to GND)", 0, 1);
-    PanelOT_OUTB = make("PanelOT_OUTB", "Over Temp. (Short to GND)", 1, 1);
-    PanelOC_OUTA = make("PanelOC_OUTA", "Over Current (Short to VBAT)", 0, 2);
-    PanelOC_OUTB = make("PanelOC_OUTB", "Over Current (Short to VBAT)", 1, 2);
-    BtnClearfaults = button(box, "BtnClearfaults", "Clear Faults", {8, 79, 90, 20});
+    FlagGrid grid(this, "GroupBox_DralmDiagnostic", " Diagnostic ", 20, 18);
+    Panel_FAULT_OUTA = grid.flag("Panel_FAULT_OUTA", "HB_A", 0, 0);
+    Panel_FAULT_OUTB = grid.flag("Panel_FAULT_OUTB", "HB_B", 1, 0);
+    PanelOT_OUTA = grid.flag("PanelOT_OUTA", "Over Temp. (Short to GND)", 0, 1);
+    PanelOT_OUTB = grid.flag("PanelOT_OUTB", "Over Temp. (Short to GND)", 1, 1);
+    PanelOC_OUTA = grid.flag("PanelOC_OUTA", "Over Current (Short to VBAT)", 0, 2);
+    PanelOC_OUTB = grid.flag("PanelOC_OUTB", "Over Current (Short to VBAT)", 1, 2);
+    BtnClearfaults = button(grid.box(), "BtnClearfaults", "Clear Faults", {8, 79, 90, 20});
 }
 
 KestroDiagnosticPanel::KestroDiagnosticPanel(QWidget* parent, const QRect& g) : QWidget(parent) {
     setObjectName("Panel_Kestro_Diagnostic");
     setGeometry(g);
-    auto* box = group(this, "GroupBox_KestroDiagnostic", "  Diagnostic  ", rect());
-    const int cw = (g.width() - 20) / 2;
-    QFont small = font();
-    small.setPixelSize(10);
-    auto make = [&](const char* name, const char* text, int col, int row) {
-        auto* p = panel(box, name, text, {8 + col * (cw + 4), 19 + row * 19, cw, 17});
-        p->setFont(small);
-        return p;
-    };
-    Panel_OverCurrent = make("Panel_OverCurrent", "Over Current", 0, 0);
-    Panel_ThermalWarning = make("Panel_ThermalWarning", "Thermal Warning", 0, 1);
-    Panel_ThermalShutDown = make("Panel_ThermalShutDown", "Thermal Shut Down", 0, 2);
-    Panel_OverTempExt = make("Panel_OverTempExt", "Over Temp. (EXT)", 0, 3);
-    Panel_OverVoltage = make("Panel_OverVoltage", "Over Voltage", 1, 0);
-    Panel_UnderVoltage = make("Panel_UnderVoltage", "Under Voltage", 1, 1);
-    Panel_ChargePump = make("Panel_ChargePump", "Charge pump low", 1, 2);
-    Button_ClearErrorFlag = button(box, "Button_ClearErrorFlag", "Clear error flag", {12 + cw, 19 + 3 * 19 - 1, cw, 19});
+    FlagGrid grid(this, "GroupBox_KestroDiagnostic", "  Diagnostic  ", 19, 17);
+    Panel_OverCurrent = grid.flag("Panel_OverCurrent", "Over Current", 0, 0);
+    Panel_ThermalWarning = grid.flag("Panel_ThermalWarning", "Thermal Warning", 0, 1);
+    Panel_ThermalShutDown = grid.flag("Panel_ThermalShutDown", "Thermal Shut Down", 0, 2);
+    Panel_OverTempExt = grid.flag("Panel_OverTempExt", "Over Temp. (EXT)", 0, 3);
+    Panel_OverVoltage = grid.flag("Panel_OverVoltage", "Over Voltage", 1, 0);
+    Panel_UnderVoltage = grid.flag("Panel_UnderVoltage", "Under Voltage", 1, 1);
+    Panel_ChargePump = grid.flag("Panel_ChargePump", "Charge pump low", 1, 2);
+    Button_ClearErrorFlag = button(grid.box(), "Button_ClearErrorFlag", "Clear error flag",
+                                   grid.cell(1, 3).adjusted(0, -1, 0, 1));
 }
 
 CordaxGroup::CordaxGroup(QWidget* parent, const QRect& g) : QGroupBox(parent) {
