@@ -176,7 +176,7 @@ TEST(VirtualAdapters, InfoFileRoundTripsAndToleratesJunk) {
 TEST(VirtualAdapters, RealPortsMatchByExactDescription) {
     const std::vector<PortCandidate> ports = {{"/dev/ttyUSB0", "USB Serial"}, {"/dev/ttyUSB1", "H-Bridge"},
                                               {"/dev/ttyUSB2", "H-Bridge"}, {"/dev/ttyACM0", "H-Bridge "}};
-    EXPECT_EQ(findPortByDescription(ports, "H-Bridge")->location, "/dev/ttyUSB1");
+    EXPECT_EQ(findPortByDescription(ports, "H-Bridge"), 1u);
     EXPECT_FALSE(findPortByDescription(ports, "h-bridge").has_value());
     EXPECT_FALSE(findPortByDescription({}, "H-Bridge").has_value());
 }

@@ -55,13 +55,6 @@ SerialAdapterDriver::~SerialAdapterDriver() {
     for (auto& [h, d] : devices_) ::close(d.fd);
 }
 
-std::vector<PortCandidate> SerialAdapterDriver::systemPorts() {
-    std::vector<PortCandidate> out;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        out.push_back({info.systemLocation().toStdString(), info.description().toStdString()});
-    return out;
-}
-
 SerialAdapterDriver::Device* SerialAdapterDriver::find(Handle h) {
     auto it = devices_.find(h);
     return it == devices_.end() ? nullptr : &it->second;
@@ -87,16 +80,16 @@ int SerialAdapterDriver::openPath(const std::string& path, Device& dev) {
 int SerialAdapterDriver::openByDescription(const std::string& description, Handle* handle) {
     Device dev;
     // Real USB-serial ports first.
-    if (auto port = findPortByDescription(systemPorts(), description)) {
-        if (openPath(port->location, dev) == kOk) {
-            for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-                if (info.systemLocation().toStdString() != port->location) continue;
-                dev.info.type = 3;
-                dev.info.id = (static_cast<uint32_t>(info.vendorIdentifier()) << 16) | info.productIdentifier();
-                dev.info.serial = info.serialNumber().toStdString();
-                dev.info.description = description;
-            }
-        }
+    const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
+    std::vector<PortCandidate> ports;
+    for (const QSerialPortInfo& info : infos)
+        ports.push_back({info.systemLocation().toStdString(), info.description().toStdString()});
+    if (auto i = findPortByDescription(ports, description); i && openPath(ports[*i].location, dev) == kOk) {
+        const QSerialPortInfo& info = infos[static_cast<qsizetype>(*i)];
+        dev.info.type = 3;  // a port reached through the kernel's serial driver: type not known
+        dev.info.id = (static_cast<uint32_t>(info.vendorIdentifier()) << 16) | info.productIdentifier();
+        dev.info.serial = info.serialNumber().toStdString();
+        dev.info.description = description;
     }
     if (dev.fd < 0) {
         for (const VirtualAdapter& v : listVirtualAdapters(virtualRoot_, getuid())) {

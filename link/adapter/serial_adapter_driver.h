@@ -38,9 +38,6 @@ public:
     int eeUserAreaRead(Handle h, uint8_t* buffer, uint32_t count, uint32_t* got) override;
     int eeUserAreaWrite(Handle h, const uint8_t* data, uint32_t count) override;
 
-    // The system's serial ports with their USB descriptions.
-    static std::vector<PortCandidate> systemPorts();
-
 private:
     struct Device {
         int fd = -1;

@@ -99,10 +99,9 @@ std::string formatInfo(const DeviceInfo& info) {
     return format("type=%u\nid=%08X\nserial=%s\n", info.type, info.id, info.serial.c_str());
 }
 
-std::optional<PortCandidate> findPortByDescription(const std::vector<PortCandidate>& ports,
-                                                   const std::string& description) {
-    for (const auto& p : ports)
-        if (p.description == description) return p;
+std::optional<size_t> findPortByDescription(const std::vector<PortCandidate>& ports, const std::string& description) {
+    for (size_t i = 0; i < ports.size(); ++i)
+        if (ports[i].description == description) return i;
     return std::nullopt;
 }
 

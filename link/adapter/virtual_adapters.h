@@ -41,8 +41,8 @@ struct PortCandidate {
     std::string description;  // USB product description
 };
 
-// The first port whose description equals the one asked for.
-std::optional<PortCandidate> findPortByDescription(const std::vector<PortCandidate>& ports,
+// The index of the first port whose description equals the one asked for.
+std::optional<size_t> findPortByDescription(const std::vector<PortCandidate>& ports,
                                                    const std::string& description);
 
 // Reads a whole small file; nullopt when it cannot be read.
