@@ -48,15 +48,11 @@ TForm_Main::TForm_Main(MainDeps deps) : deps_(deps), link_(deps.adapter, deps.wa
     buildStatusBar();
     buildControls(central);
     buildTimers();
+    wireMonitoring();
     setFixedSize(kWideWidth, kNormalHeight);
 }
 
 TForm_Main::~TForm_Main() = default;
-
-template <class Sender, class Signal>
-void TForm_Main::wire(Sender* sender, Signal signal, void (TForm_Main::*handler)()) {
-    connect(sender, signal, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
-}
 
 void TForm_Main::buildMenus() {
     QMenuBar* bar = menuBar();
@@ -236,11 +232,6 @@ void TForm_Main::About1Click() {
     if (windows_.about) deps_.modal.runModal(windows_.about);
 }
 
-void TForm_Main::DaughterBoard_Pivon() {
-    board_.DaughterBoardCode = 2;
-    setFixedWidth(kNarrowWidth);
-}
-
 void TForm_Main::Timer_RxTimer() {
     Timer_Rx.stop();
     struct Restart {
@@ -302,13 +293,9 @@ void TForm_Main::showCounter(link::Counter which, int32_t value) { diag->showCou
 
 void TForm_Main::logSent(const std::string& line) { appendLog(diag->Memo_Tx, line); }
 
-void TForm_Main::frameReceived(const proto::Frame& b) {
-    // Reset notices restart the handshake before the block is logged; the
-    // firmware-version reply shows the revision.
-    if (b[0] == proto::kGroupReset) START_Application();
-    if (b[0] == proto::kGroupBoard && b[1] == 0x02 && b[2] == 0x06) showRevision(b[4]);
-    if (!pauseDown()) appendLog(diag->Memo_Rx, proto::logLine(b, proto::replyLogName(b)));
-}
+void TForm_Main::frameReceived(const proto::Frame& b) { Decode_MSG(b); }
+
+void TForm_Main::logReceived(const std::string& line) { appendLog(diag->Memo_Rx, line); }
 
 bool TForm_Main::pauseDown() const { return diag->pauseDown(); }
 

@@ -9,10 +9,12 @@
 
 #include "link/link.h"
 #include "monitor/board_state.h"
+#include "monitor/reply_decoder.h"
 #include "ui/seams.h"
 
 class QAction;
 class QCheckBox;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 
@@ -69,7 +71,10 @@ struct SecondaryWindows {
     profiles::TForm_OfflineCmdEditor* offlineEditor = nullptr;
 };
 
-class TForm_Main : public QMainWindow, public link::LinkView, public link::CaptureSeam {
+class TForm_Main : public QMainWindow,
+                   public link::LinkView,
+                   public link::CaptureSeam,
+                   public monitor::DecoderView {
 public:
     static constexpr int kNarrowWidth = 561;
     static constexpr int kWideWidth = 860;
@@ -97,17 +102,44 @@ public:
     void StatusBar1DblClick();
     void About1Click();
 
+    // ---- Reply decoder ----
+    void Decode_MSG(const proto::Frame& block) { decoder_.Decode_MSG(block); }
+
     // ---- Daughter-board profiles ----
-    // Applies the Pivon pre-driver profile; for now it records the board code.
+    // The pre-driver profiles adapt the window; their frame sequences come with bridge control.
+    void DaughterBoard_Kestro();
     void DaughterBoard_Pivon();
+    void DaughterBoard_Dralm();
+    void DaughterBoard_NOT_PRESENT();
+    void DaughterBoard_PW_Torq74();
+    void DaughterBoard_PW_Pelmar();
+    void DaughterBoard_PW_Cordax();
+    void DaughterBoard_PW_NOT_PRESENT();
+
+    // ---- Measurements and polling ----
+    void Temperature(uint8_t raw) override;
+    void Temperature_Cordax(uint8_t raw) override;
+    void Calculate_Vth();
+    void EditKfactExit();
+    void EditKfactKeyPress();
+    void EditRsenseExit();
+    void EditRsenseKeyPress();
+    void SpeedButtonCSClick();
+    void Button_CurrentMeasureClick();
+    void Button_tempClick();
+    void Button_ReadDeviceInfoClick();
+    // The start indicator rule the PWM tick applies with the duty last handled.
+    void applyStartIndicator(int dutyPercent);
+    void CheckErrorFlag() override {}
+    bool Filter(const proto::Frame& block) override;
 
     // ---- Timer handlers ----
     void Timer_RxTimer();
     void TimerMeasurementTimer();
     void Timer_pwmTimer() {}
-    void Timer_DIA_REGTimer() {}
-    void Timer_ResetStatusTimer() {}
-    void TimerNoStartTimer() {}
+    void Timer_DIA_REGTimer();
+    void Timer_ResetStatusTimer();
+    void TimerNoStartTimer();
     void Timer_OfflineModeTimer() {}
 
     // ---- State for tests and other windows ----
@@ -169,6 +201,23 @@ protected:
     void logSent(const std::string& line) override;
     void frameReceived(const proto::Frame& block) override;
     void startApplication() override { START_Application(); }
+    // monitor::DecoderView (startApplication, showRevision and pauseDown are shared with the link)
+    void showBoardType(uint8_t code) override;
+    void showFactors(float kfact, float rsense) override;
+    void showBattery(const std::string& text) override;
+    void showCurrent(const std::string& text) override;
+    void sendToIoutBuffer(float senseVolts) override;
+    void showBoardTemperature(const std::string& text, monitor::ThermoBands bands) override;
+    void showFaultPanels(const monitor::FaultPanels& panels) override;
+    void applyDaughterBoard(uint8_t code) override;
+    void applyPowerStage(uint8_t code) override;
+    void incompatibleFirmware() override;
+    void spiActivity() override;
+    void showGlobalStatus(uint8_t value) override;
+    void showStatusRegister(uint8_t value) override;
+    void showIdentity(int index, uint8_t value) override;
+    void SPI_History(const proto::Frame&, const std::string&) override {}
+    void logReceived(const std::string& line) override;
     // link::CaptureSeam
     bool recordingOn() const override;
     void addCommand(const proto::Frame& frame, const std::string& text) override;
@@ -182,6 +231,10 @@ private:
     void buildStatusBar();
     void buildControls(QWidget* central);
     void buildTimers();
+    void wireMonitoring();
+    // Commits a current-sense factor edit; refused text shows the message and becomes "1".
+    void commitFactor(QLineEdit* edit, float& factor, const char* caption);
+    void showPreDriverArea(bool kestro, bool dralm);
     // Connects a signal to a guarded member handler.
     template <class Sender, class Signal>
     void wire(Sender* sender, Signal signal, void (TForm_Main::*handler)());
@@ -189,10 +242,17 @@ private:
     MainDeps deps_;
     link::Link link_;
     monitor::BoardState board_;
+    monitor::ReplyDecoder decoder_{board_, *this};
+    bool committingFactor_ = false;
     SecondaryWindows windows_;
     QLabel* statusPanels_[4] = {};
     bool configurationEnabled_ = true;
     void setConfigurationEnabled(bool on);
 };
+
+template <class Sender, class Signal>
+void TForm_Main::wire(Sender* sender, Signal signal, void (TForm_Main::*handler)()) {
+    connect(sender, signal, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+}
 
 }  // namespace hb::app

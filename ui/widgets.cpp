@@ -1,5 +1,6 @@
 #include "ui/widgets.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -185,6 +186,29 @@ QWidget* area(QWidget* parent, const QString& name, const QRect& g) {
     w->setObjectName(name);
     w->setGeometry(g);
     return w;
+}
+
+}  // namespace hb::ui
+
+namespace hb::ui {
+namespace {
+
+class FocusOutFilter : public QObject {
+public:
+    FocusOutFilter(QObject* parent, std::function<void()> handler) : QObject(parent), handler_(std::move(handler)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::FocusOut) handler_();
+        return false;
+    }
+
+private:
+    std::function<void()> handler_;
+};
+
+}  // namespace
+
+void onFocusOut(QWidget* widget, std::function<void()> handler) {
+    widget->installEventFilter(new FocusOutFilter(widget, std::move(handler)));
 }
 
 }  // namespace hb::ui

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QWidget>
+#include <functional>
 
 namespace hb::ui {
 
@@ -86,5 +87,12 @@ QGroupBox* group(QWidget* parent, const QString& name, const QString& title, con
 QSlider* trackBar(QWidget* parent, const QString& name, int min, int max, int pos, const QRect& g);
 // A plain container widget with a name and a fixed place.
 QWidget* area(QWidget* parent, const QString& name, const QRect& g);
+
+}  // namespace hb::ui
+
+namespace hb::ui {
+
+// Runs a handler when the widget loses keyboard focus (the "Exit" of an edit).
+void onFocusOut(QWidget* widget, std::function<void()> handler);
 
 }  // namespace hb::ui

@@ -31,11 +31,12 @@ wait_for() {
 frames() { cut -d' ' -f2- "$1"; }
 
 # Asserts the first frames of a log: the board test, then the handshake, then Check Torq.
-# The measurement rotation keeps running while the board test lets window events
-# run, so its three requests may stand anywhere in between and are set aside here.
+# The polling timers keep running while the board test lets window events run, so
+# their requests (measurements, pre-driver status) may stand anywhere in between
+# and are set aside here.
 check_connection() {
   local log=$1
-  mapfile -t f < <(frames "$log" | grep -v -E '^01 0[BCD] 00 00 00$')
+  mapfile -t f < <(frames "$log" | grep -v -E '^(01 0[BCD]|03 40) 00 00 00$')
   [ "${f[0]}" = "7F 5A 55 AA 01" ] || fail "$log: first frame is '${f[0]}', not the board test"
   local expected=("01 10 03 00 00" "01 02 06 00 00" "01 1F 00 00 00" "01 02 05 00 00")
   for i in 0 1 2 3; do

@@ -1,0 +1,112 @@
+#include "monitor/reply_decoder.h"
+
+namespace hb::monitor {
+
+std::optional<BoardType> boardType(uint8_t code) {
+    switch (code) {
+        case 1: return BoardType{"Torq71A", 790.0f, 1000.0f};
+        case 2: return BoardType{"Torq72A", 5100.0f, 1500.0f};
+        case 3: return BoardType{"Torq73A", 7100.0f, 1500.0f};
+        default: return std::nullopt;
+    }
+}
+
+FaultPanels faultPanels(const proto::Frame& b) {
+    FaultPanels p;
+    const bool fault = b[3] & 0x01;
+    // Half-bridge A: bit 0 of byte 4 means over-temperature, bit 1 over-current.
+    if ((b[2] & 0x01) && fault) {
+        p.faultA = PanelColour::Fault;
+        if (b[4] & 0x01) {
+            p.overTempA = PanelColour::Kind, p.overCurrentA = PanelColour::Normal;
+        } else if (b[4] & 0x02) {
+            p.overCurrentA = PanelColour::Kind, p.overTempA = PanelColour::Normal;
+        }
+    } else {
+        p.faultA = p.overTempA = p.overCurrentA = PanelColour::Normal;
+    }
+    // Half-bridge B reads the two bits the other way round.
+    if ((b[2] & 0x02) && fault) {
+        p.faultB = PanelColour::Fault;
+        if (b[4] & 0x01) {
+            p.overCurrentB = PanelColour::Kind, p.overTempB = PanelColour::Normal;
+        } else if (b[4] & 0x02) {
+            p.overTempB = PanelColour::Kind, p.overCurrentB = PanelColour::Normal;
+        }
+    } else {
+        p.faultB = p.overTempB = p.overCurrentB = PanelColour::Normal;
+    }
+    return p;
+}
+
+void ReplyDecoder::Decode_MSG(const proto::Frame& b) {
+    if (b[0] == proto::kGroupReset) view_.startApplication();  // before the notice is logged
+    if (b[0] == proto::kGroupBoard) boardReply(b);
+    if (b[0] == proto::kGroupSpi) spiReply(b);
+    if (view_.Filter(b) && !view_.pauseDown()) view_.logReceived(proto::logLine(b, proto::replyLogName(b)));
+}
+
+void ReplyDecoder::boardReply(const proto::Frame& b) {
+    if (b[1] == 0x02 && b[2] == 0x06) view_.showRevision(b[4]);
+    switch (b[1]) {
+        case 0x06:
+            if (const auto t = boardType(b[2])) {
+                board_.Kfact = t->kfact;
+                board_.Rsense = t->rsense;
+                view_.showBoardType(b[2]);
+            }
+            view_.showFactors(board_.Kfact, board_.Rsense);
+            break;
+        case 0x0C:
+            view_.showBattery(batteryText(proto::replyReading(b)));
+            break;
+        case 0x0D: {
+            const float us = senseVolts(proto::replyReading(b));
+            view_.showCurrent(currentText(currentAmps(us, board_.Kfact, board_.Rsense)));
+            view_.sendToIoutBuffer(us);
+            break;
+        }
+        case 0x0B: {
+            const float t = boardTemperature(proto::replyReading(b));
+            view_.showBoardTemperature(boardTemperatureText(t), thermoBands(t));
+            break;
+        }
+        case 0x0A:
+            view_.showFaultPanels(faultPanels(b));
+            break;
+        case 0x05:
+            portStatus(b);
+            break;
+        case 0x1F:
+            if (b[4] != 7) view_.incompatibleFirmware();
+            break;
+    }
+}
+
+void ReplyDecoder::portStatus(const proto::Frame& b) {
+    const proto::PortStatus ps = proto::portStatusFields(b);
+    view_.Temperature(ps.temperatureReading);
+    view_.Temperature_Cordax(ps.cordaxReading);
+    if (ps.daughterBoardCode != board_.DaughterBoardCode) {
+        board_.DaughterBoardCode = ps.daughterBoardCode;
+        if (ps.daughterBoardCode <= 3) view_.applyDaughterBoard(ps.daughterBoardCode);
+    }
+    if (ps.powerStageCode != board_.PowerStageCode) {
+        board_.PowerStageCode = ps.powerStageCode;
+        switch (ps.powerStageCode) {
+            case 0x00: case 0x08: case 0x18: case 0x38: view_.applyPowerStage(ps.powerStageCode); break;
+            default: break;
+        }
+    }
+}
+
+void ReplyDecoder::spiReply(const proto::Frame& b) {
+    view_.spiActivity();
+    view_.showGlobalStatus(b[3]);
+    if (b[1] == 0x40) view_.showStatusRegister(b[4]);
+    if (b[1] >= 0xC0 && b[1] <= 0xC3) view_.showIdentity(b[1] - 0xC0, b[4]);
+    view_.CheckErrorFlag();
+    view_.SPI_History(b, proto::replyLogName(b));
+}
+
+}  // namespace hb::monitor
