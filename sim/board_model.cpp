@@ -213,14 +213,11 @@ void BoardModel::advance(int ms, Bytes& out) {
     boardTemp_ += (kAmbientC + 5.0 * i2 - boardTemp_) * (1.0 - std::exp(-ms / kBoardTauMs));
     stageTemp_ += (kAmbientC + 12.0 * i2 - stageTemp_) * (1.0 - std::exp(-ms / kStageTauMs));
 
-    if (stageTemp_ > kOverTemperatureC) {
-        for (int hb = 0; hb < 2; ++hb)
-            if (!fault_[hb].active) setFault(hb, true, FaultKind::OverTemperature, out);
-    }
-    if (current_ > kOverCurrentA) {
-        const int hb = forward_ ? 0 : 1;
-        if (!fault_[hb].active) setFault(hb, true, FaultKind::OverCurrent, out);
-    }
+    // Limits trip the half-bridge that drives the current in the present direction.
+    const int driving = forward_ ? 0 : 1;
+    if (stageTemp_ > kOverTemperatureC && !fault_[driving].active)
+        setFault(driving, true, FaultKind::OverTemperature, out);
+    if (current_ > kOverCurrentA && !fault_[driving].active) setFault(driving, true, FaultKind::OverCurrent, out);
 }
 
 void BoardModel::stepOffline(int ms, Bytes& out) {
@@ -245,19 +242,21 @@ void BoardModel::stepOffline(int ms, Bytes& out) {
 
 void BoardModel::setFault(int hb, bool active, FaultKind kind, Bytes& out) {
     fault_[hb] = {active, kind};
-    reportFault(hb, out);
+    reportFaults(out);
 }
 
-void BoardModel::reportFault(int hb, Bytes& out) const {
-    const Fault& f = fault_[hb];
-    uint8_t kindBits = 0;
-    if (f.active) {
-        // Half-bridge A reports over-temperature in bit 0, B reports it in bit 1.
-        const bool ot = f.kind == FaultKind::OverTemperature;
-        kindBits = hb == 0 ? (ot ? 0x01 : 0x02) : (ot ? 0x02 : 0x01);
+void BoardModel::reportFaults(Bytes& out) const {
+    // One reply describes both half-bridges: a half-bridge whose selector bit is
+    // clear reads as healthy. The kind bits are shared: bit 0 means over-temperature
+    // for A and over-current for B, bit 1 the other way round.
+    uint8_t select = 0, kindBits = 0;
+    for (int hb = 0; hb < 2; ++hb) {
+        if (!fault_[hb].active) continue;
+        select |= static_cast<uint8_t>(1 << hb);
+        const bool ot = fault_[hb].kind == FaultKind::OverTemperature;
+        kindBits |= static_cast<uint8_t>(hb == 0 ? (ot ? 0x01 : 0x02) : (ot ? 0x02 : 0x01));
     }
-    reply(out, {0x01, 0x0A, static_cast<uint8_t>(hb == 0 ? 0x01 : 0x02), static_cast<uint8_t>(f.active ? 1 : 0),
-                kindBits});
+    reply(out, {0x01, 0x0A, select, static_cast<uint8_t>(select ? 1 : 0), kindBits});
 }
 
 void BoardModel::injectFault(char halfBridge, FaultKind kind, Bytes& out) {
@@ -266,7 +265,7 @@ void BoardModel::injectFault(char halfBridge, FaultKind kind, Bytes& out) {
 
 void BoardModel::clearFaults(Bytes& out) {
     fault_[0] = {}, fault_[1] = {};
-    reply(out, {0x01, 0x0A, 0x03, 0x00, 0x00});
+    reportFaults(out);
 }
 
 void BoardModel::resetState() {

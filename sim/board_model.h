@@ -88,7 +88,7 @@ private:
     void apply(const Frame& f, Bytes* out);
     void spi(const Frame& f, Bytes* out);
     void setFault(int hb, bool active, FaultKind kind, Bytes& out);
-    void reportFault(int hb, Bytes& out) const;
+    void reportFaults(Bytes& out) const;
     void resetState();
     void stepOffline(int ms, Bytes& out);
 

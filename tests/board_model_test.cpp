@@ -99,23 +99,24 @@ TEST(BoardModel, RunningHotTripsOverTemperatureAndCoolsDown) {
     send(m, proto::pwmDuty(100));
     send(m, proto::motorStart());
     for (int i = 0; i < 600 && out.empty(); ++i) m.advance(100, out);
-    const auto f = frames(out);
-    ASSERT_EQ(f.size(), 2u);
-    EXPECT_EQ(f[0], (Frame{1, 0x0A, 0x01, 0x01, 0x01}));  // A: over-temperature in bit 0
-    EXPECT_EQ(f[1], (Frame{1, 0x0A, 0x02, 0x01, 0x02}));  // B: over-temperature in bit 1
+    // Running forward, half-bridge A trips: over-temperature is bit 0 for A.
+    EXPECT_EQ(frames(out), (std::vector<Frame>{{1, 0x0A, 0x01, 0x01, 0x01}}));
     EXPECT_GT(m.boardTempC(), 30.0);
     m.advance(1000, out);
     EXPECT_LT(amps(m), 0.05);  // a latched fault stops the bridge
-    EXPECT_EQ(frames(send(m, proto::clearFaults())), (std::vector<Frame>{{1, 0x0A, 0x03, 0, 0}}));
+    EXPECT_EQ(frames(send(m, proto::clearFaults())), (std::vector<Frame>{{1, 0x0A, 0, 0, 0}}));
 }
 
-TEST(BoardModel, InjectedFaultsUseTheOppositeBitSensesOfTheHalfBridges) {
+TEST(BoardModel, EachFaultReplyDescribesBothHalfBridges) {
     BoardModel m;
     Bytes out;
     m.injectFault('a', FaultKind::OverCurrent, out);
-    m.injectFault('b', FaultKind::OverCurrent, out);
-    EXPECT_EQ(frames(out), (std::vector<Frame>{{1, 0x0A, 1, 1, 0x02}, {1, 0x0A, 2, 1, 0x01}}));
+    m.injectFault('b', FaultKind::OverTemperature, out);  // bit 1 for both: A over-current, B over-temperature
+    EXPECT_EQ(frames(out), (std::vector<Frame>{{1, 0x0A, 1, 1, 0x02}, {1, 0x0A, 3, 1, 0x02}}));
     EXPECT_TRUE(m.faultLatched('a'));
+    out.clear();
+    m.clearFaults(out);
+    EXPECT_EQ(frames(out), (std::vector<Frame>{{1, 0x0A, 0, 0, 0}}));
 }
 
 TEST(BoardModel, KestroRegistersStatusAndIdentity) {

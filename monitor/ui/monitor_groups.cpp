@@ -20,8 +20,8 @@ BatteryTemperatureGroup::BatteryTemperatureGroup(QWidget* parent, const QRect& g
 
     // Thermometer: a 70-unit tube (one unit per pixel) with a bulb below it.
     const int tx = 206, tw = 10;
-    tubeTop_ = 18;
-    Label_temp = label(this, "Label_temp", "Temp", {150, 0, 97, 15});
+    tubeTop_ = 20;
+    Label_temp = label(this, "Label_temp", "Temp", {150, 0, 97, 14});
     Label_temp->setAlignment(Qt::AlignHCenter);
     QFont small = font();
     small.setPixelSize(10);
