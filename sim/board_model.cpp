@@ -110,17 +110,17 @@ void BoardModel::apply(const Frame& f, Bytes* out) {
             if (f[2] == 0x01) clearFaults(o);
             break;
         case 0x0B: {
-            const int raw = temperatureRaw();
+            const int raw = sampledRaw(0x0B);
             if (out) reply(o, {0x01, 0x0B, static_cast<uint8_t>(raw >> 8), static_cast<uint8_t>(raw), 0x00});
             break;
         }
         case 0x0C: {
-            const int raw = vbatRaw();
+            const int raw = sampledRaw(0x0C);
             if (out) reply(o, {0x01, 0x0C, static_cast<uint8_t>(raw >> 8), static_cast<uint8_t>(raw), 0x00});
             break;
         }
         case 0x0D: {
-            const int raw = currentRaw();
+            const int raw = sampledRaw(0x0D);
             if (out) reply(o, {0x01, 0x0D, static_cast<uint8_t>(raw >> 8), static_cast<uint8_t>(raw), 0x00});
             break;
         }
@@ -174,6 +174,21 @@ uint8_t BoardModel::statusRegister() const {
     if (fault_[0].active && fault_[0].kind == FaultKind::OverCurrent) s |= 0x10;
     if (fault_[1].active && fault_[1].kind == FaultKind::OverCurrent) s |= 0x20;
     return s;
+}
+
+int BoardModel::noisy(int raw, int max) {
+    if (!config_.adcNoise) return raw;
+    std::uniform_int_distribution<int> step(-1, 1);
+    return std::clamp(raw + step(rng_), 0, max);
+}
+
+int BoardModel::sampledRaw(uint8_t command) {
+    switch (command) {
+        case 0x0B: return noisy(temperatureRaw(), 1023);
+        case 0x0C: return noisy(vbatRaw(), 1023);
+        case 0x0D: return currentRaw() == 0 ? 0 : noisy(currentRaw(), 1023);
+        default: return 0;
+    }
 }
 
 int BoardModel::vbatRaw() const { return clampRaw(vbat_ / 6.7 * 1023.0 / 5.0, 1023); }

@@ -28,6 +28,7 @@ struct BoardConfig {
     int boardType = 1;  // 1 Torq71A, 2 Torq72A, 3 Torq73A
     int project = 7;
     int revision = 12;
+    bool adcNoise = true;  // readings wander by one step, as a real converter's do
 };
 
 class BoardModel {
@@ -76,6 +77,8 @@ public:
     int vbatRaw() const;
     int currentRaw() const;
     int temperatureRaw() const;
+    // The same as sent in a reply: with the converter's noise when it is on.
+    int sampledRaw(uint8_t command);
     uint8_t portTemperatureRaw() const;
     uint8_t cordaxRaw() const;
 
@@ -91,6 +94,7 @@ private:
     void reportFaults(Bytes& out) const;
     void resetState();
     void stepOffline(int ms, Bytes& out);
+    int noisy(int raw, int max);
 
     BoardConfig config_;
     std::mt19937 rng_;

@@ -90,7 +90,7 @@ TEST(BoardModel, CurrentFollowsDutyEnableBrakeAndCsDisable) {
     EXPECT_GT(amps(m), 2.5);
     const auto cur = frames(send(m, proto::readCurrent()));
     ASSERT_EQ(cur.size(), 1u);
-    EXPECT_EQ(proto::replyReading(cur[0]), m.currentRaw());
+    EXPECT_NEAR(proto::replyReading(cur[0]), m.currentRaw(), 1);  // one converter step of noise
 }
 
 TEST(BoardModel, RunningHotTripsOverTemperatureAndCoolsDown) {

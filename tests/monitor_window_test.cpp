@@ -232,10 +232,27 @@ TEST_F(MonitorWindowTest, ThresholdVoltageFollowsTheTwoCombos) {
     EXPECT_EQ(d->Label_Vth->text(), "1.38");
 }
 
+TEST_F(MonitorWindowTest, RegisterViewShowsAValueAndReadsItBackFromItsBoxes) {
+    control::TFrameSPIRegister* r = m.kestroSpi->FrameSPIRegister1;
+    r->ShowValue(0xA5, 0x00);  // mask 0: every name coloured by its bit
+    EXPECT_EQ(r->Label_hexvalue->text(), "[ 0xA5 ]");
+    EXPECT_EQ(r->ReadValue(), 0xA5);
+    EXPECT_EQ(r->bitBox[0]->text(), "1");
+    EXPECT_EQ(ui::panelColor(r->nameBox[0]), colors::Red);
+    EXPECT_EQ(ui::panelTextColor(r->nameBox[0]), colors::White);
+    EXPECT_EQ(ui::panelColor(r->nameBox[1]), colors::Light3D);
+    r->ShowValue(0x02, 0xFF);  // mask 1: names keep their colours
+    EXPECT_EQ(r->ReadValue(), 0x02);
+    EXPECT_EQ(ui::panelColor(r->nameBox[0]), colors::Red);
+    EXPECT_EQ(ui::panelColor(r->nameBox[1]), colors::Light3D);
+    r->bitBox[7]->setText("x");  // anything but "0" counts as set
+    EXPECT_EQ(r->ReadValue(), 0x82);
+}
+
 // The whole window against the simulator's board model, in process.
 TEST(MonitorAgainstBoardModel, RevisionBoardTypeFactorsAndReadingsReachTheWindow) {
     WindowHarness h;
-    sim::BoardModel board({sim::Daughter::Kestro, sim::Power::Torq74, 1, 7, 13});
+    sim::BoardModel board({sim::Daughter::Kestro, sim::Power::Torq74, 1, 7, 13, false});
     attachModel(h.adapter, board);
     app::TForm_Main& m = h.main;
     m.FormShow();
