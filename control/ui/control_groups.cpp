@@ -1,7 +1,6 @@
 #include "control/ui/control_groups.h"
 
-#include <QPainter>
-#include <QPainterPath>
+#include "control/ui/bridge_pictures.h"
 
 namespace hb::control {
 
@@ -107,50 +106,16 @@ KestroSpiPanel::KestroSpiPanel(QWidget* parent, const QRect& g) : QWidget(parent
                                       {194, 148, 92, 22});
 }
 
-namespace {
-
-// A neutral drawing of the full bridge used until the state pictures are drawn.
-QPixmap bridgePicture(QSize size) {
-    QPixmap pm(size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::black, 1.5));
-    const int l = 70, r = size.width() - 70, top = 20, bottom = size.height() - 24, mid = size.height() / 2;
-    p.drawLine(l, top, r, top);
-    p.drawLine(l, bottom, r, bottom);
-    p.drawLine(l, top, l, bottom);
-    p.drawLine(r, top, r, bottom);
-    for (int x : {l, r}) {
-        for (int y : {top + (mid - top) / 2, mid + (bottom - mid) / 2}) {
-            p.setBrush(Qt::white);
-            p.drawRect(x - 9, y - 12, 18, 24);
-        }
-    }
-    p.drawLine(l, mid, (l + r) / 2 - 18, mid);
-    p.drawLine((l + r) / 2 + 18, mid, r, mid);
-    p.setBrush(QColor(255, 255, 128));
-    p.drawEllipse(QPointF((l + r) / 2.0, mid), 17, 17);
-    const int gx = (l + r) / 2;
-    p.drawLine(gx, bottom, gx, bottom + 6);
-    p.drawLine(gx - 10, bottom + 6, gx + 10, bottom + 6);
-    p.drawLine(gx - 6, bottom + 9, gx + 6, bottom + 9);
-    p.drawLine(gx - 2, bottom + 12, gx + 2, bottom + 12);
-    return pm;
-}
-
-}  // namespace
-
 BridgeDiagram::BridgeDiagram(QWidget* parent, const QRect& g) : QWidget(parent) {
     setObjectName("BridgeDiagram");
     setGeometry(g);
     auto* frame = new ShapeWidget(this, "Shape1", ShapeWidget::Kind::Rectangle, colors::Light3D, rect());
     frame->setPenColor(QColor(128, 128, 128));
     const QRect pic{0, 0, g.width(), g.height()};
-    const QPixmap pm = bridgePicture(pic.size());
+    // Pictures 1..4: reverse/low, forward/low, reverse/high, forward/high.
     for (int i = 0; i < 4; ++i) {
         Image_H_Bridge[i] = label(this, QString("Image_H_Bridge_%1").arg(i + 1), "", pic);
-        Image_H_Bridge[i]->setPixmap(pm);
+        Image_H_Bridge[i]->setPixmap(drawBridgePicture(pic.size(), i % 2 == 1, i >= 2));
         Image_H_Bridge[i]->setVisible(i == 3);
     }
     const int w = g.width(), h = g.height();
@@ -161,15 +126,17 @@ BridgeDiagram::BridgeDiagram(QWidget* parent, const QRect& g) : QWidget(parent) 
         l->setFont(small);
         return l;
     };
-    add("Label_Vbat", "Vbat", {w / 2 - 14, 4, 40, 14});
-    add("Label_GATE1", "GATE", {6, h / 2 - 30, 40, 14});
-    add("Label_Control1", "Control", {6, h / 2 - 17, 44, 14});
-    add("Label_GATE2", "GATE", {w - 46, h / 2 - 30, 40, 14})->setAlignment(Qt::AlignRight);
-    add("Label_Control2", "Control", {w - 50, h / 2 - 17, 44, 14})->setAlignment(Qt::AlignRight);
-    add("Label_GH1", "GH1", {42, 40, 26, 14});
-    add("Label_GL1", "GL1", {42, h - 66, 26, 14});
-    add("Label_GH2", "GH2", {w - 66, 40, 26, 14});
-    add("Label_GL2", "GL2", {w - 66, h - 66, 26, 14});
+    add("Label_Vbat", "Vbat", {w / 2 + 6, 3, 40, 14});
+    for (const QRect& block : {QRect(4, h / 2 - 31, 46, 14), QRect(w - 50, h / 2 - 31, 46, 14)}) {
+        const bool left = block.x() < w / 2;
+        add(left ? "Label_GATE1" : "Label_GATE2", "GATE", block)->setAlignment(Qt::AlignCenter);
+        add(left ? "Label_Control1" : "Label_Control2", "Control", block.translated(0, 14))
+            ->setAlignment(Qt::AlignCenter);
+    }
+    add("Label_GH1", "GH1", {46, 42, 26, 14});
+    add("Label_GL1", "GL1", {46, h - 56, 26, 14});
+    add("Label_GH2", "GH2", {w - 72, 42, 26, 14})->setAlignment(Qt::AlignRight);
+    add("Label_GL2", "GL2", {w - 72, h - 56, 26, 14})->setAlignment(Qt::AlignRight);
     add("Label_OUT1", "OUT1", {78, h / 2 - 16, 34, 14});
     add("Label_OUT2", "OUT2", {w - 110, h / 2 - 16, 34, 14})->setAlignment(Qt::AlignRight);
     auto* m = label(this, "Label_M", "M", {w / 2 - 7, h / 2 - 8, 14, 16});
@@ -179,9 +146,10 @@ BridgeDiagram::BridgeDiagram(QWidget* parent, const QRect& g) : QWidget(parent) 
     m->setAlignment(Qt::AlignCenter);
     m->setAutoFillBackground(true);
     setPanelColors(m, colors::Yellow, colors::Black);
-    Label_IN1 = label(this, "Label_IN1", "log 0", {6, h / 2 + 2, 44, 14});
-    Label_IN2 = label(this, "Label_IN2", "PWM", {w - 50, h / 2 + 2, 44, 14});
-    Label_IN2->setAlignment(Qt::AlignRight);
+    Label_IN1 = label(this, "Label_IN1", "log 0", {4, h / 2 + 26, 46, 14});
+    Label_IN2 = label(this, "Label_IN2", "PWM", {w - 50, h / 2 + 26, 46, 14});
+    Label_IN1->setAlignment(Qt::AlignCenter);
+    Label_IN2->setAlignment(Qt::AlignCenter);
 
     Shape3 = new ShapeWidget(this, "Shape3", ShapeWidget::Kind::Rectangle, colors::Yellow, {w / 2 - 40, 24, 80, 16});
     Label27 = label(this, "Label27", "Brake VCC", {w / 2 - 40, 24, 80, 16});

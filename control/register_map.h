@@ -1,0 +1,48 @@
+// The pre-driver's three configuration registers as named settings, both ways.
+// Bits not listed are 0 in a byte built here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace hb::control {
+
+struct DriverSettings {
+    // Register 1
+    bool pulsesTrainClock = false;  // bit 4 CLK_spctr: 0 = 125 kHz, 1 = pulses train
+    bool overVoltage29V = false;    // bit 3 OVT: 0 = 20 V, 1 = 29 V
+    bool recoveryDisabled = false;  // bit 2 OV_UV_RD
+    int vdsThreshold = 0;           // bits 1-0 DIAG1..0: item index 0..3 (1 V .. 4 V)
+    // Register 2
+    int crossCurrentTime = 0;       // bits 6-4 COPT_2..0: item index 0..7 (250 .. 2000 µs)
+    bool freeWheelingHigh = false;  // bit 3 FW
+    bool amplifierCsa1 = false;     // bit 2 MCSA: 0 = CSA2, 1 = CSA1
+    int gain = 0;                   // bits 1-0 GCSA_1..0: item index 0..3
+    // Register 3
+    bool extTs = false;             // bit 6 EXT_TS
+    int nIndex = 0;                 // bits 5-3 EXTTH_5..3: item index (7 − n)
+    int mIndex = 0;                 // bits 2-0 EXTTH_2..0: item index (7 − m)
+    bool operator==(const DriverSettings&) const = default;
+};
+
+// Builds the three register bytes. An index without a selection (−1) counts as 0.
+std::array<uint8_t, 3> encodeRegisters(const DriverSettings& s);
+// Reads the settings back from three register bytes.
+DriverSettings decodeRegisters(uint8_t r1, uint8_t r2, uint8_t r3);
+
+// Which Kestro flag panels a global status G and status register S light.
+struct KestroFlags {
+    bool overCurrent, thermalWarning, thermalShutDown, overVoltage, underVoltage, overTempExt, chargePumpLow;
+    bool operator==(const KestroFlags&) const = default;
+};
+KestroFlags kestroFlags(uint8_t globalStatus, uint8_t statusRegister);
+
+// The bridge diagram for a direction and free-wheeling side.
+struct BridgePicture {
+    int image;        // 1..4: Image_H_Bridge_<n>
+    const char* in1;  // Label_IN1
+    const char* in2;  // Label_IN2
+};
+BridgePicture bridgePicture(bool forward, bool freeWheelingHigh);
+
+}  // namespace hb::control
