@@ -5,6 +5,7 @@
 
 #include "app/about_box.h"
 #include "app/app_icon.h"
+#include "control/ui/driver_config_dialog.h"
 #include "control/ui/secondary_windows.h"
 #include "link/ui/port_config_dialog.h"
 #include "monitor/ui/secondary_windows.h"

@@ -49,6 +49,7 @@ TForm_Main::TForm_Main(MainDeps deps) : deps_(deps), link_(deps.adapter, deps.wa
     buildControls(central);
     buildTimers();
     wireMonitoring();
+    wireControl();
     setFixedSize(kWideWidth, kNormalHeight);
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "link/link.h"
+#include "control/pwm_state.h"
 #include "monitor/board_state.h"
 #include "monitor/reply_decoder.h"
 #include "ui/seams.h"
@@ -84,7 +85,7 @@ public:
     explicit TForm_Main(MainDeps deps);
     ~TForm_Main() override;
 
-    void setWindows(const SecondaryWindows& w) { windows_ = w; }
+    void setWindows(const SecondaryWindows& w);
     const SecondaryWindows& windows() const { return windows_; }
 
     // ---- Board link ----
@@ -106,7 +107,6 @@ public:
     void Decode_MSG(const proto::Frame& block) { decoder_.Decode_MSG(block); }
 
     // ---- Daughter-board profiles ----
-    // The pre-driver profiles adapt the window; their frame sequences come with bridge control.
     void DaughterBoard_Kestro();
     void DaughterBoard_Pivon();
     void DaughterBoard_Dralm();
@@ -115,6 +115,39 @@ public:
     void DaughterBoard_PW_Pelmar();
     void DaughterBoard_PW_Cordax();
     void DaughterBoard_PW_NOT_PRESENT();
+    void KestroClick() { DaughterBoard_Kestro(); }
+    void PivonClick() { DaughterBoard_Pivon(); }
+    void DralmClick() { DaughterBoard_Dralm(); }
+
+    // ---- PWM, direction, enable, braking ----
+    control::PwmState pwmState;
+    void TrackBar_freqChange() { pwmState.FrequencyChanged = true; }
+    void TrackBar_dutyChange() { pwmState.DutyChanged = true; }
+    void Edit_freqKeyPress() { Edit_freqExit(); }
+    void Edit_freqExit();
+    void Edit_dutyKeyPress() { Edit_dutyExit(); }
+    void Edit_dutyExit();
+    void Button_startClick();
+    void RadioButton_forwardClick();
+    void RadioButton_reverseClick();
+    void VrCheckLed1Click();
+    void VrCheckLed2Click();
+    void Panel_EnableClick();
+    void RadioButton_highMouseUp();
+    void RadioButton_lowMouseUp();
+    void Button_configClick();
+
+    // ---- SPI register editor, driver configuration, flags, diagram ----
+    void FrameSPIRegister1PanelClick(QLabel* box) { registerBitClick(1, box); }
+    void FrameSPIRegister2PanelClick(QLabel* box) { registerBitClick(2, box); }
+    void FrameSPIRegister3PanelClick(QLabel* box) { registerBitClick(3, box); }
+    void Button_Kestro_ReadStatusClick();
+    void UpdateRegisters();
+    void UpdateComponents();
+    void Draw_picture();
+    void Button_ClearErrorFlagClick();
+    void BtnClearfaultsClick();
+    void Button_SPIHistory_FenwoClick();
 
     // ---- Measurements and polling ----
     void Temperature(uint8_t raw) override;
@@ -130,13 +163,13 @@ public:
     void Button_ReadDeviceInfoClick();
     // The start indicator rule the PWM tick applies with the duty last handled.
     void applyStartIndicator(int dutyPercent);
-    void CheckErrorFlag() override {}
+    void CheckErrorFlag() override;
     bool Filter(const proto::Frame& block) override;
 
     // ---- Timer handlers ----
     void Timer_RxTimer();
     void TimerMeasurementTimer();
-    void Timer_pwmTimer() {}
+    void Timer_pwmTimer();
     void Timer_DIA_REGTimer();
     void Timer_ResetStatusTimer();
     void TimerNoStartTimer();
@@ -232,9 +265,16 @@ private:
     void buildControls(QWidget* central);
     void buildTimers();
     void wireMonitoring();
+    void wireControl();
+    // Runs an entry's commit once: a message box taking the focus away from the
+    // edit does not commit it a second time.
+    void commitOnce(const std::function<void()>& commit);
+    void registerBitClick(int reg, QLabel* box);
+    void pivonLikeProfile(uint8_t code, const char* name, bool showBrakeGroup);
+    void resetDutyAndFrequency();
+    void showEnabled(bool on);
     // Commits a current-sense factor edit; refused text shows the message and becomes "1".
     void commitFactor(QLineEdit* edit, float& factor, const char* caption);
-    void showPreDriverArea(bool kestro, bool dralm);
     // Connects a signal to a guarded member handler.
     template <class Sender, class Signal>
     void wire(Sender* sender, Signal signal, void (TForm_Main::*handler)());
@@ -243,7 +283,7 @@ private:
     link::Link link_;
     monitor::BoardState board_;
     monitor::ReplyDecoder decoder_{board_, *this};
-    bool committingFactor_ = false;
+    bool committing_ = false;
     SecondaryWindows windows_;
     QLabel* statusPanels_[4] = {};
     bool configurationEnabled_ = true;

@@ -9,6 +9,7 @@
 
 #include "app/main_window.h"
 #include "control/ui/control_groups.h"
+#include "control/ui/driver_config_dialog.h"
 #include "control/ui/secondary_windows.h"
 #include "link/frame_console.h"
 #include "link/ui/diagnostic_area.h"
@@ -126,55 +127,6 @@ bool TForm_Main::Filter(const proto::Frame& block) {
 }
 
 // ---------------------------------------------------------------------------
-// Board profiles: what they change on the window
-
-void TForm_Main::showPreDriverArea(bool kestro, bool dralmPanel) {
-    setFixedWidth(kestro ? kWideWidth : kNarrowWidth);
-    kestroSpi->setVisible(kestro);
-    kestroDiag->setVisible(kestro);
-    dralm->setVisible(dralmPanel);
-}
-
-void TForm_Main::DaughterBoard_Kestro() {
-    board_.DaughterBoardCode = 1;
-    Label_Driver->setText("Kestro");
-    showPreDriverArea(true, false);
-}
-
-void TForm_Main::DaughterBoard_Pivon() {
-    board_.DaughterBoardCode = 2;
-    Label_Driver->setText("Pivon");
-    showPreDriverArea(false, true);
-}
-
-void TForm_Main::DaughterBoard_Dralm() {
-    board_.DaughterBoardCode = 3;
-    Label_Driver->setText("Dralm");
-    showPreDriverArea(false, true);
-}
-
-void TForm_Main::DaughterBoard_NOT_PRESENT() {
-    board_.DaughterBoardCode = 0;
-    Label_Driver->setText("- - - - -");
-    showPreDriverArea(false, false);
-}
-
-namespace {
-
-void powerStage(TForm_Main& m, uint8_t code, const char* label, bool cordax) {
-    m.board().PowerStageCode = code;
-    m.Label_PW->setText(label);
-    m.cordax->setVisible(cordax);
-}
-
-}  // namespace
-
-void TForm_Main::DaughterBoard_PW_Torq74() { powerStage(*this, 0x38, "Torq74", false); }
-void TForm_Main::DaughterBoard_PW_Pelmar() { powerStage(*this, 0x18, "Pelmar", false); }
-void TForm_Main::DaughterBoard_PW_Cordax() { powerStage(*this, 0x08, "Cordax", true); }
-void TForm_Main::DaughterBoard_PW_NOT_PRESENT() { powerStage(*this, 0x00, "- - - - -", false); }
-
-// ---------------------------------------------------------------------------
 // Measurement conversions on the window
 
 void TForm_Main::Temperature(uint8_t raw) {
@@ -195,21 +147,26 @@ void TForm_Main::Calculate_Vth() {
         QString::fromStdString(monitor::thresholdText(d->ComboBox4->currentIndex(), d->ComboBox5->currentIndex())));
 }
 
-void TForm_Main::commitFactor(QLineEdit* edit, float& factor, const char* caption) {
-    // The message box takes the focus away from the edit: that second commit is not another entry.
-    if (committingFactor_) return;
-    committingFactor_ = true;
+void TForm_Main::commitOnce(const std::function<void()>& commit) {
+    if (committing_) return;
+    committing_ = true;
     struct Done {
         bool& flag;
         ~Done() { flag = false; }
-    } done{committingFactor_};
-    int value = monitor::factorValue(edit->text().toStdString());
-    if (!monitor::factorAccepted(value)) {
-        deps_.notifier.message("Incorrect value, use value 1 - 65000", caption, MsgIcon::None);
-        edit->setText("1");
-        value = 1;
-    }
-    factor = static_cast<float>(value);
+    } done{committing_};
+    commit();
+}
+
+void TForm_Main::commitFactor(QLineEdit* edit, float& factor, const char* caption) {
+    commitOnce([&] {
+        int value = monitor::factorValue(edit->text().toStdString());
+        if (!monitor::factorAccepted(value)) {
+            deps_.notifier.message("Incorrect value, use value 1 - 65000", caption, MsgIcon::None);
+            edit->setText("1");
+            value = 1;
+        }
+        factor = static_cast<float>(value);
+    });
 }
 
 void TForm_Main::EditKfactExit() { commitFactor(current->EditKfact, board_.Kfact, "OTorqRureZezari"); }

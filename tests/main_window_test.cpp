@@ -12,6 +12,7 @@
 
 #include "app/about_box.h"
 #include "control/ui/control_groups.h"
+#include "control/ui/driver_config_dialog.h"
 #include "control/ui/secondary_windows.h"
 #include "link/ui/diagnostic_area.h"
 #include "link/ui/port_config_dialog.h"
@@ -163,9 +164,12 @@ TEST_F(MainWindowTest, FormShowConnectsRunsTheHandshakeAndStartsTheRotation) {
     h.adapter.answerBoardTest(12);
     m.FormShow();
     EXPECT_EQ(h.adapter.frames().front(), proto::kBoardTestFrame);
-    EXPECT_EQ(h.sent(), (std::vector<proto::Frame>{proto::stopOffline().frame, proto::readMivraVersion().frame,
-                                                   proto::readNumberOfProject().frame, proto::readPortStatus().frame,
-                                                   proto::checkTorq().frame}));
+    // The handshake, the board type request, then the Pivon profile applied after the handshake.
+    EXPECT_EQ(h.sent(), (std::vector<proto::Frame>{
+                            proto::stopOffline().frame, proto::readMivraVersion().frame,
+                            proto::readNumberOfProject().frame, proto::readPortStatus().frame, proto::checkTorq().frame,
+                            proto::pwmOff().frame, proto::pwmPolarity(1).frame, proto::rotation(true).frame,
+                            proto::pwmDutyPlain(0).frame, proto::pwmFreqPlain(50).frame, proto::enablePin(1).frame}));
     EXPECT_EQ(txLines().first(), " 01 10 03 00 00  ->  Stop Offline");
     EXPECT_EQ(m.statusText(0), " Board connected");
     EXPECT_EQ(m.statusText(3), " Mivra rev 1.2");
@@ -180,19 +184,23 @@ TEST_F(MainWindowTest, FormShowConnectsRunsTheHandshakeAndStartsTheRotation) {
 
 TEST_F(MainWindowTest, FormShowWithoutAdapterShowsNotConnectedAndKeepsGoing) {
     h.adapter.present = false;
+    m.OpenPort();
+    EXPECT_EQ(m.motion->Shape_start->color(), colors::Red);
     m.FormShow();
     EXPECT_EQ(m.Shape_LedBoard->color(), colors::Red);
     EXPECT_EQ(m.statusText(0), " Board not connected");
     EXPECT_FALSE(m.configurationEnabled());
     EXPECT_EQ(text("Label_BaudRate"), "");
     EXPECT_TRUE(shown("Label_NoConnection"));
-    EXPECT_EQ(m.motion->Shape_start->color(), colors::Red);
-    EXPECT_EQ(txLines(), QStringList{" 01 06 00 00 00  ->  Check Torq"});
-    EXPECT_EQ(text("Label_WriteError_Value"), "1");
+    EXPECT_EQ(m.motion->Shape_start->color(), colors::ButtonFace);  // repainted by the Pivon profile
+    EXPECT_EQ(txLines().first(), " 01 06 00 00 00  ->  Check Torq");
+    EXPECT_EQ(txLines().size(), 7);  // and the six frames of the Pivon profile, all failed
+    EXPECT_EQ(text("Label_WriteError_Value"), "7");
     EXPECT_TRUE(shown("Label_WriteError"));
     EXPECT_TRUE(m.TimerMeasurement.isActive());
     m.Timer_RxTimer();  // one reconnect attempt per tick
-    EXPECT_EQ(txLines().size(), 2);
+    EXPECT_EQ(txLines().size(), 8);
+    EXPECT_EQ(txLines().last(), " 01 06 00 00 00  ->  Check Torq");
     EXPECT_TRUE(m.Timer_Rx.isActive());
 }
 

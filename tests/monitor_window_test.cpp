@@ -6,8 +6,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest/QTest>
+#include <algorithm>
 
 #include "control/ui/control_groups.h"
+#include "control/ui/driver_config_dialog.h"
 #include "control/ui/secondary_windows.h"
 #include "link/ui/diagnostic_area.h"
 #include "monitor/conversions.h"
@@ -183,14 +185,18 @@ TEST_F(MonitorWindowTest, CsDisableAlternatesItsTwoFrames) {
 }
 
 TEST_F(MonitorWindowTest, PreDriverStatusIsPolledOnlyThroughBothGates) {
+    auto statusRequests = [&] {
+        const auto f = h.sent();
+        return std::count(f.begin(), f.end(), proto::spiStatusReg().frame);
+    };
     m.Timer_DIA_REGTimer();
-    EXPECT_EQ(h.sent(), std::vector<proto::Frame>{proto::spiStatusReg().frame});
+    EXPECT_EQ(statusRequests(), 1);
     m.kestroSpi->CheckBox_ReadStatusPeriodically_Kestro->setChecked(false);
     m.Timer_DIA_REGTimer();
     m.kestroSpi->CheckBox_ReadStatusPeriodically_Kestro->setChecked(true);
-    m.DaughterBoard_Pivon();
+    m.DaughterBoard_Pivon();  // hides the Kestro area
     m.Timer_DIA_REGTimer();
-    EXPECT_EQ(h.sent().size(), 1u);
+    EXPECT_EQ(statusRequests(), 1);
 }
 
 TEST_F(MonitorWindowTest, StartIndicatorBlinksAtZeroDutyAndIsLimeWhenRunning) {

@@ -1,6 +1,8 @@
 #include "ui/widgets.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -209,6 +211,37 @@ private:
 
 void onFocusOut(QWidget* widget, std::function<void()> handler) {
     widget->installEventFilter(new FocusOutFilter(widget, std::move(handler)));
+}
+
+}  // namespace hb::ui
+
+namespace hb::ui {
+namespace {
+
+class MouseUpFilter : public QObject {
+public:
+    MouseUpFilter(QObject* parent, std::function<void()> handler) : QObject(parent), handler_(std::move(handler)) {}
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::MouseButtonRelease || forwarding_) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        const bool over = w->rect().contains(static_cast<QMouseEvent*>(e)->position().toPoint());
+        // Let the widget take the release first (a radio button or check box changes then).
+        forwarding_ = true;
+        QCoreApplication::sendEvent(watched, e);
+        forwarding_ = false;
+        if (over && w->isEnabled()) handler_();
+        return true;
+    }
+
+private:
+    std::function<void()> handler_;
+    bool forwarding_ = false;
+};
+
+}  // namespace
+
+void onMouseUp(QWidget* widget, std::function<void()> handler) {
+    widget->installEventFilter(new MouseUpFilter(widget, std::move(handler)));
 }
 
 }  // namespace hb::ui

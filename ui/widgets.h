@@ -96,3 +96,11 @@ namespace hb::ui {
 void onFocusOut(QWidget* widget, std::function<void()> handler);
 
 }  // namespace hb::ui
+
+namespace hb::ui {
+
+// Runs a handler after the widget has handled a mouse-button release over it
+// (a click made with the mouse, never one made with the keyboard).
+void onMouseUp(QWidget* widget, std::function<void()> handler);
+
+}  // namespace hb::ui

@@ -87,11 +87,12 @@ KestroSpiPanel::KestroSpiPanel(QWidget* parent, const QRect& g) : QWidget(parent
     const int fw = TFrameSPIRegister::kWidth;
     GroupBox_ConfigRegisters = group(this, "GroupBox_ConfigRegisters", " Config Registers ", {0, 54, w, 150});
     FrameSPIRegister1 = new TFrameSPIRegister(GroupBox_ConfigRegisters, "FrameSPIRegister1", "Reg 1",
-        {"DIAG0", "DIAG1", "OV_UV_RD", "OVT", "CLK_spctr", "OFF_CAL", "-", "RWD"}, {2, 15});
+        {"DIAG0", "DIAG1", "OV_UV_RD", "OVT", "CLK_spctr", "OFF_CAL", "-", "RWD"}, {2, 15}, 0x3F);
     FrameSPIRegister2 = new TFrameSPIRegister(GroupBox_ConfigRegisters, "FrameSPIRegister2", "Reg 2",
-        {"GCSA_0", "GCSA_1", "MCSA", "FW", "COPT_0", "COPT_1", "COPT_2", "RWD"}, {2 + fw + 1, 15});
+        {"GCSA_0", "GCSA_1", "MCSA", "FW", "COPT_0", "COPT_1", "COPT_2", "RWD"}, {2 + fw + 1, 15}, 0x7F);
     FrameSPIRegister3 = new TFrameSPIRegister(GroupBox_ConfigRegisters, "FrameSPIRegister3", "Reg 3",
-        {"EXTTH_0", "EXTTH_1", "EXTTH_2", "EXTTH_3", "EXTTH_4", "EXTTH_5", "EXT_TS", "RWD"}, {2 + 2 * (fw + 1), 15});
+        {"EXTTH_0", "EXTTH_1", "EXTTH_2", "EXTTH_3", "EXTTH_4", "EXTTH_5", "EXT_TS", "RWD"}, {2 + 2 * (fw + 1), 15},
+        0x7F);
 
     GroupBox_StatusRegisters = group(this, "GroupBox_StatusRegisters", "     Status Registers ", {0, 206, w, 174});
     Shape_status_Kestro = new ShapeWidget(GroupBox_StatusRegisters, "Shape_status_Kestro", ShapeWidget::Kind::Circle,

@@ -8,8 +8,9 @@
 namespace hb::control {
 
 TFrameSPIRegister::TFrameSPIRegister(QWidget* parent, const QString& name, const QString& caption,
-                                     const std::array<const char*, 8>& bitNames, const QPoint& at)
-    : QWidget(parent) {
+                                     const std::array<const char*, 8>& bitNames, const QPoint& at,
+                                     uint8_t clickable)
+    : QWidget(parent), clickable_(clickable) {
     setObjectName(name);
     setGeometry(at.x(), at.y(), kWidth, kHeight);
     QFont small = font();
@@ -26,7 +27,10 @@ TFrameSPIRegister::TFrameSPIRegister(QWidget* parent, const QString& name, const
         const int y = top + (7 - i) * rowH;  // bit 7 on top
         bitBox[i] = ui::panel(this, QString("Panel_d%1").arg(i), "0", {14, y, 15, rowH}, QColor(192, 192, 192), true);
         bitBox[i]->setFont(small);
-        bitBox[i]->installEventFilter(this);
+        if ((clickable_ >> i) & 1) {
+            bitBox[i]->installEventFilter(this);
+            bitBox[i]->setCursor(Qt::PointingHandCursor);
+        }
         nameBox[i] = ui::panel(this, QString("Panel_%1").arg(i), bitNames[i], {30, y, kWidth - 30, rowH});
         nameBox[i]->setFont(small);
     }

@@ -12,8 +12,9 @@ namespace hb::control {
 class TFrameSPIRegister : public QWidget {
     Q_OBJECT
 public:
+    // clickable: the bits whose boxes the user may toggle.
     TFrameSPIRegister(QWidget* parent, const QString& name, const QString& caption,
-                      const std::array<const char*, 8>& bitNames, const QPoint& at);
+                      const std::array<const char*, 8>& bitNames, const QPoint& at, uint8_t clickable = 0);
 
     static constexpr int kWidth = 95;
     static constexpr int kHeight = 132;
@@ -30,6 +31,9 @@ public:
 signals:
     // A bit box was clicked (the sender box is passed).
     void bitBoxClicked(QLabel* box);
+
+private:
+    uint8_t clickable_;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
