@@ -61,6 +61,26 @@ wait_for "$work/sim1.log" ' 01 0D 00 00 00$' 15
 check_connection "$work/sim1.log"
 grep -q ' 01 0C 00 00 00$' "$work/sim1.log" || fail "no Read VBAT"
 grep -q ' 01 0B 00 00 00$' "$work/sim1.log" || fail "no Read Temperature"
+# The Pivon profile applied at start follows Check Torq; the Kestro board the
+# simulator reports in its port status then applies the Kestro profile.
+wait_for "$work/sim1.log" ' 03 C3 00 00 00$' 15
+pivon=("01 01 03 00 00" "01 01 04 00 01" "01 03 04 00 01" "01 01 02 00 00" "01 01 01 00 32" "01 03 05 00 01")
+kestro=("01 03 03 00 01" "01 01 03 00 00" "01 01 04 00 00" "01 03 05 00 01" "01 03 04 00 01" "01 01 02 00 00"
+        "01 01 01 00 32" "03 01 04 00 00" "03 02 70 00 00" "03 03 00 00 00" "03 C0 00 00 00" "03 C1 00 00 00"
+        "03 C2 00 00 00" "03 C3 00 00 00")
+mapfile -t g < <(frames "$work/sim1.log" | grep -v -E '^(01 0[BCD]|03 40) 00 00 00$')
+expected=("01 06 00 00 00" "${pivon[@]}" "${kestro[@]}")
+for i in "${!expected[@]}"; do
+  [ "${g[$((i + 5))]}" = "${expected[$i]}" ] || fail "profile frame $i is '${g[$((i + 5))]}', expected '${expected[$i]}'"
+done
+# With the Kestro area shown, the pre-driver status is polled.
+for _ in $(seq 50); do
+  frames "$work/sim1.log" | sed -n '/^03 C3 00 00 00$/,$p' | grep -q '^03 40 00 00 00$' && break
+  sleep 0.1
+done
+frames "$work/sim1.log" | sed -n '/^03 C3 00 00 00$/,$p' | grep -q '^03 40 00 00 00$' ||
+  fail "no pre-driver status request after the Kestro profile"
+
 # Every Read Current follows a Read Temperature.
 frames "$work/sim1.log" | awk 'prev != "01 0B 00 00 00" && $0 == "01 0D 00 00 00" { bad = 1 } { prev = $0 } END { exit bad }' \
   || fail "a Read Current without a Read Temperature before it"
@@ -77,4 +97,4 @@ pids+=($!)
 wait_for "$work/sim2.log" ' 01 0D 00 00 00$' 15
 check_connection "$work/sim2.log"
 kill -0 "$hb" || fail "hbridge ended"
-echo "PASS: connect, handshake, polling and reconnect"
+echo "PASS: connect, handshake, profiles, polling and reconnect"
