@@ -22,7 +22,7 @@ QComboBox* combo(QWidget* parent, const char* name, const QStringList& items, co
 TForm_DriverConfig::TForm_DriverConfig(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName("Form_DriverConfig");
     setWindowTitle("Driver Configuration");
-    setFixedSize(540, 400);
+    setFixedSize(540, 314);
 
     auto* clock = group(this, "GroupBox_Clock", " Switch the clock to the charge pump ", {10, 8, 255, 66});
     RadioButton3 = radio(clock, "RadioButton3", "125kHz (50% duty cycle)", {10, 20, 240, 18}, true);
