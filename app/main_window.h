@@ -273,6 +273,8 @@ private:
     void pivonLikeProfile(uint8_t code, const char* name, bool showBrakeGroup);
     void resetDutyAndFrequency();
     void showEnabled(bool on);
+    void directionClick(bool forward);
+    void brakeClick(bool toVcc);
     // Commits a current-sense factor edit; refused text shows the message and becomes "1".
     void commitFactor(QLineEdit* edit, float& factor, const char* caption);
     // Connects a signal to a guarded member handler.

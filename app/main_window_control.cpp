@@ -149,49 +149,34 @@ void hideBrakeMarks(control::BridgeDiagram& b) {
 
 }  // namespace
 
-void TForm_Main::RadioButton_forwardClick() {
+void TForm_Main::RadioButton_forwardClick() { directionClick(true); }
+
+void TForm_Main::RadioButton_reverseClick() { directionClick(false); }
+
+void TForm_Main::directionClick(bool forward) {
     motion->VrCheckLed1->setChecked(false);
     motion->VrCheckLed2->setChecked(false);
-    send(proto::rotation(true));
+    send(proto::rotation(forward));
     Draw_picture();
     hideBrakeMarks(*bridge);
 }
 
-void TForm_Main::RadioButton_reverseClick() {
-    motion->VrCheckLed1->setChecked(false);
-    motion->VrCheckLed2->setChecked(false);
-    send(proto::rotation(false));
-    Draw_picture();
-    hideBrakeMarks(*bridge);
-}
+void TForm_Main::VrCheckLed1Click() { brakeClick(true); }
 
-void TForm_Main::VrCheckLed1Click() {
-    motion->VrCheckLed2->setChecked(false);
-    if (motion->VrCheckLed1->isChecked()) {
-        send(proto::brake(true));
-        bridge->Shape3->show();
-        bridge->Label27->show();
-        bridge->Shape2->hide();
-        bridge->Label26->hide();
+void TForm_Main::VrCheckLed2Click() { brakeClick(false); }
+
+void TForm_Main::brakeClick(bool toVcc) {
+    ui::LedCheckBox* led = toVcc ? motion->VrCheckLed1 : motion->VrCheckLed2;
+    (toVcc ? motion->VrCheckLed2 : motion->VrCheckLed1)->setChecked(false);
+    QWidget* mark[] = {toVcc ? bridge->Shape3 : bridge->Shape2, toVcc ? bridge->Label27 : bridge->Label26};
+    QWidget* other[] = {toVcc ? bridge->Shape2 : bridge->Shape3, toVcc ? bridge->Label26 : bridge->Label27};
+    if (led->isChecked()) {
+        send(proto::brake(toVcc));
+        for (QWidget* w : mark) w->show();
+        for (QWidget* w : other) w->hide();
     } else {
-        bridge->Shape3->hide();
-        bridge->Label27->hide();
+        for (QWidget* w : mark) w->hide();
         // The brake is released by sending the direction again.
-        motion->RadioButton_forward->isChecked() ? RadioButton_forwardClick() : RadioButton_reverseClick();
-    }
-}
-
-void TForm_Main::VrCheckLed2Click() {
-    motion->VrCheckLed1->setChecked(false);
-    if (motion->VrCheckLed2->isChecked()) {
-        send(proto::brake(false));
-        bridge->Shape2->show();
-        bridge->Label26->show();
-        bridge->Shape3->hide();
-        bridge->Label27->hide();
-    } else {
-        bridge->Shape2->hide();
-        bridge->Label26->hide();
         motion->RadioButton_forward->isChecked() ? RadioButton_forwardClick() : RadioButton_reverseClick();
     }
 }
@@ -287,9 +272,7 @@ void TForm_Main::Draw_picture() {
 void TForm_Main::CheckErrorFlag() {
     const control::KestroFlags f = control::kestroFlags(kestroSpi->FrameSPIRegister_GlobalStatus->ReadValue(),
                                                         kestroSpi->FrameSPIRegister_Status->ReadValue());
-    auto paint = [](QLabel* panel, bool lit) {
-        setPanelColors(panel, lit ? colors::Red : colors::Light3D, lit ? colors::White : colors::Black);
-    };
+    auto paint = [](QLabel* panel, bool lit) { paintPanel(panel, lit ? PanelState::Lit : PanelState::Neutral); };
     paint(kestroDiag->Panel_ThermalShutDown, f.thermalShutDown);
     paint(kestroDiag->Panel_ThermalWarning, f.thermalWarning);
     paint(kestroDiag->Panel_UnderVoltage, f.underVoltage);
@@ -305,7 +288,7 @@ void TForm_Main::BtnClearfaultsClick() {
     send(proto::clearFaults());
     for (QLabel* p : {dralm->Panel_FAULT_OUTA, dralm->Panel_FAULT_OUTB, dralm->PanelOT_OUTA, dralm->PanelOT_OUTB,
                       dralm->PanelOC_OUTA, dralm->PanelOC_OUTB})
-        setPanelColors(p, colors::Light3D, colors::Black);
+        paintPanel(p, PanelState::Neutral);
 }
 
 void TForm_Main::Button_SPIHistory_FenwoClick() {

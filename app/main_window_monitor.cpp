@@ -67,11 +67,9 @@ void TForm_Main::showBoardTemperature(const std::string& text, monitor::ThermoBa
 void TForm_Main::showFaultPanels(const monitor::FaultPanels& p) {
     auto paint = [](QLabel* panel, const std::optional<PanelColour>& c) {
         if (!c) return;
-        switch (*c) {
-            case PanelColour::Normal: setPanelColors(panel, colors::Light3D, colors::Black); break;
-            case PanelColour::Fault: setPanelColors(panel, colors::Red, colors::White); break;
-            case PanelColour::Kind: setPanelColors(panel, colors::Orange, colors::Black); break;
-        }
+        paintPanel(panel, *c == PanelColour::Fault  ? PanelState::Lit
+                          : *c == PanelColour::Kind ? PanelState::Kind
+                                                    : PanelState::Neutral);
     };
     paint(dralm->Panel_FAULT_OUTA, p.faultA);
     paint(dralm->PanelOT_OUTA, p.overTempA);

@@ -130,6 +130,14 @@ void setPanelColors(QLabel* p, const QColor& fill, const QColor& text) {
     p->setPalette(pal);
 }
 
+void paintPanel(QLabel* p, PanelState state) {
+    switch (state) {
+        case PanelState::Neutral: setPanelColors(p, colors::Light3D, colors::Black); break;
+        case PanelState::Lit: setPanelColors(p, colors::Red, colors::White); break;
+        case PanelState::Kind: setPanelColors(p, colors::Orange, colors::Black); break;
+    }
+}
+
 QColor panelColor(const QWidget* p) { return p->palette().color(QPalette::Window); }
 QColor panelTextColor(const QWidget* p) { return p->palette().color(QPalette::WindowText); }
 

@@ -77,6 +77,10 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text, const Q
 QLabel* panel(QWidget* parent, const QString& name, const QString& text, const QRect& g,
               const QColor& fill = colors::Light3D, bool sunken = false);
 void setPanelColors(QLabel* panel, const QColor& fill, const QColor& text);
+// The status colours of a fault or flag panel: neutral 3-D light, lit red with
+// white text, or the orange of a fault kind.
+enum class PanelState { Neutral, Lit, Kind };
+void paintPanel(QLabel* panel, PanelState state);
 QColor panelColor(const QWidget* panel);
 QColor panelTextColor(const QWidget* panel);
 QPushButton* button(QWidget* parent, const QString& name, const QString& text, const QRect& g);
