@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
         hb::adapter::SerialAdapterDriver adapter;
         hb::ui::QtWaiter waiter;
         hb::ui::QtModalRunner modal;
-        hb::app::AppWindows windows = hb::app::createWindows({adapter, waiter, notifier, modal});
+        hb::ui::QtFilePrompt files;
+        hb::app::AppWindows windows = hb::app::createWindows({adapter, waiter, notifier, modal, files});
         windows.main->show();
         app.exec();
     } catch (const hb::Error& e) {

@@ -50,6 +50,7 @@ TForm_Main::TForm_Main(MainDeps deps) : deps_(deps), link_(deps.adapter, deps.wa
     buildTimers();
     wireMonitoring();
     wireControl();
+    wireProfiles();
     setFixedSize(kWideWidth, kNormalHeight);
 }
 
@@ -327,6 +328,10 @@ void TForm_Main::closeEvent(QCloseEvent* e) {
 }
 
 bool TForm_Main::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Move && watched == windows_.offlineEditor) {
+        snapEditor();
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         guarded([this] { StatusBar1DblClick(); });
         return true;

@@ -58,6 +58,7 @@ struct MainDeps {
     link::Waiter& waiter;
     ui::Notifier& notifier;
     ui::ModalRunner& modal;
+    ui::FilePrompt& files;
 };
 
 // The secondary windows, created after the main window in their fixed order.
@@ -166,6 +167,12 @@ public:
     void CheckErrorFlag() override;
     bool Filter(const proto::Frame& block) override;
 
+    // ---- Driving-profile mode ----
+    void Mode_OfflineClick() { enterProfileMode(); }
+    void BtnOfflineClick() { enterProfileMode(); }
+    void Mode_OnlineClick();
+    bool snappingAttached() const { return snapAttached_; }
+
     // ---- Timer handlers ----
     void Timer_RxTimer();
     void TimerMeasurementTimer();
@@ -173,7 +180,7 @@ public:
     void Timer_DIA_REGTimer();
     void Timer_ResetStatusTimer();
     void TimerNoStartTimer();
-    void Timer_OfflineModeTimer() {}
+    void Timer_OfflineModeTimer();
 
     // ---- State for tests and other windows ----
     link::Link& boardLink() { return link_; }
@@ -257,6 +264,7 @@ protected:
 
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -275,6 +283,10 @@ private:
     void showEnabled(bool on);
     void directionClick(bool forward);
     void brakeClick(bool toVcc);
+    void enterProfileMode();
+    void wireProfiles();
+    // Keeps the profile editor snapped to this window and the screen border.
+    void snapEditor();
     // Commits a current-sense factor edit; refused text shows the message and becomes "1".
     void commitFactor(QLineEdit* edit, float& factor, const char* caption);
     // Connects a signal to a guarded member handler.
@@ -286,6 +298,9 @@ private:
     monitor::BoardState board_;
     monitor::ReplyDecoder decoder_{board_, *this};
     bool committing_ = false;
+    bool snapAttached_ = false;
+    bool snapping_ = false;
+    bool editorDocked_ = false;
     SecondaryWindows windows_;
     QLabel* statusPanels_[4] = {};
     bool configurationEnabled_ = true;

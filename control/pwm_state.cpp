@@ -1,19 +1,9 @@
 #include "control/pwm_state.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include "util/number.h"
 
 namespace hb::control {
 
-int entryValue(const char* text) {
-    while (*text == ' ') ++text;
-    if (!*text) return -1;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &end, 10);
-    if (*end || errno == ERANGE || v < INT_MIN || v > INT_MAX) return -1;
-    return static_cast<int>(v);
-}
+int entryValue(const char* text) { return parseInteger(text).value_or(-1); }
 
 }  // namespace hb::control

@@ -1,12 +1,9 @@
 #include "monitor/conversions.h"
 
-#include <cctype>
-#include <cerrno>
-#include <climits>
 #include <cmath>
-#include <cstdlib>
 
 #include "util/format.h"
+#include "util/number.h"
 
 namespace hb::monitor {
 
@@ -55,18 +52,7 @@ std::string thresholdText(int nIndex, int mIndex) {
     return format("%.2f", static_cast<double>(thresholdVolts(nIndex, mIndex)));
 }
 
-int factorValue(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    const char* start = text.c_str() + i;
-    if (*start == '\0') return 65535;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(start, &end, 10);
-    if (*end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX || !(std::isdigit(*start) || *start == '-' || *start == '+'))
-        return 65535;
-    return static_cast<int>(v);
-}
+int factorValue(const std::string& text) { return parseInteger(text).value_or(65535); }
 
 bool factorAccepted(int value) { return value >= 1 && value <= 65000; }
 

@@ -212,7 +212,7 @@ TEST_F(ControlWindowTest, ADutyTheProgramSetIsNotRecorded) {
     m.pwm->TrackBar_duty->setValue(30);  // the user's change is recorded instead
     m.Timer_pwmTimer();
     EXPECT_EQ(h.sent().size(), 1u);
-    EXPECT_EQ(m.windows().offlineEditor->CommandCount, 1);
+    EXPECT_EQ(m.windows().offlineEditor->table.CommandCount, 1);
 }
 
 TEST_F(ControlWindowTest, StartStopAndTheIndicator) {

@@ -338,7 +338,7 @@ TEST_F(MainWindowTest, RecordingDivertsFramesToTheProfileEditor) {
     const int before = m.boardLink().counters().TxCount;
     m.send(proto::motorStart());
     m.send(proto::readVbat());
-    EXPECT_EQ(m.windows().offlineEditor->CommandCount, 1);
+    EXPECT_EQ(m.windows().offlineEditor->table.CommandCount, 1);
     EXPECT_EQ(m.boardLink().counters().TxCount, before + 1);
 }
 

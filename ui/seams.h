@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "link/link.h"
 
@@ -24,6 +25,29 @@ public:
     virtual ~ModalRunner() = default;
     // Shows the dialog modally and returns its result.
     virtual int runModal(QDialog* dialog) = 0;
+};
+
+// How a file dialog is set up: the filter list is "label|pattern|label|pattern".
+struct FileDialogSpec {
+    bool save = false;
+    QString title;
+    QString filter;
+    int filterIndex = 1;        // 1-based
+    QString defaultExtension;   // without the dot; empty: none
+    bool confirmOverwrite = false;
+};
+
+class FilePrompt {
+public:
+    virtual ~FilePrompt() = default;
+    // The chosen file, or nothing when the user cancelled. The dialog starts in
+    // the process's current working folder.
+    virtual std::optional<QString> ask(const FileDialogSpec& spec) = 0;
+};
+
+class QtFilePrompt : public FilePrompt {
+public:
+    std::optional<QString> ask(const FileDialogSpec& spec) override;
 };
 
 class QtNotifier : public Notifier {

@@ -24,6 +24,17 @@ public:
     }
 };
 
+// Answers file dialogs with a prepared path, or cancels.
+class ScriptedFilePrompt : public ui::FilePrompt {
+public:
+    std::optional<QString> answer;
+    std::vector<ui::FileDialogSpec> asked;
+    std::optional<QString> ask(const ui::FileDialogSpec& spec) override {
+        asked.push_back(spec);
+        return answer;
+    }
+};
+
 class RecordingModal : public ui::ModalRunner {
 public:
     std::vector<QDialog*> shown;
@@ -38,10 +49,11 @@ struct WindowHarness {
     RecordingWaiter waiter;
     RecordingNotifier notifier;
     RecordingModal modal;
+    ScriptedFilePrompt files;
     app::AppWindows windows;
     app::TForm_Main& main;
 
-    WindowHarness() : windows(app::createWindows({adapter, waiter, notifier, modal})), main(*windows.main) {}
+    WindowHarness() : windows(app::createWindows({adapter, waiter, notifier, modal, files})), main(*windows.main) {}
 
     template <class W>
     W* find(const char* name) const {

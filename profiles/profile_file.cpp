@@ -1,0 +1,216 @@
+#include "profiles/profile_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace hb::profiles {
+namespace {
+
+// Windows-1252 bytes 0x80..0x9F; the five unassigned ones map to the C1 controls.
+constexpr std::array<char32_t, 32> kCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Decodes UTF-8; malformed sequences become U+FFFD.
+std::u32string fromUtf8(const std::string& s) {
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+        if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) {
+            out += 0xFFFD;
+            ++i;
+            continue;
+        }
+        char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+        bool ok = true;
+        for (int k = 1; k <= extra; ++k) {
+            const auto cb = static_cast<unsigned char>(s[i + k]);
+            if ((cb & 0xC0) != 0x80) ok = false;
+            c = (c << 6) | (cb & 0x3F);
+        }
+        if (!ok || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            out += 0xFFFD;
+            ++i;
+            continue;
+        }
+        out += c;
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return out;
+}
+
+std::string toUtf8(const std::u32string& s) {
+    std::string out;
+    for (char32_t c : s) appendUtf8(out, c);
+    return out;
+}
+
+std::u32string fromUtf16(const std::string& bytes, size_t start, bool bigEndian) {
+    std::u32string out;
+    auto unit = [&](size_t i) -> char32_t {
+        const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        return bigEndian ? (a << 8) | b : (b << 8) | a;
+    };
+    for (size_t i = start; i + 1 < bytes.size(); i += 2) {
+        const char32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
+            const char32_t v = unit(i + 2);
+            if (v >= 0xDC00 && v <= 0xDFFF) {
+                out += 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
+                i += 2;
+                continue;
+            }
+        }
+        out += (u >= 0xD800 && u <= 0xDFFF) ? 0xFFFD : u;
+    }
+    return out;
+}
+
+std::u32string fromCp1252(const std::string& bytes) {
+    std::u32string out;
+    for (unsigned char b : bytes) out += (b >= 0x80 && b <= 0x9F) ? kCp1252High[b - 0x80] : char32_t(b);
+    return out;
+}
+
+// The code-page byte for a character, or -1 when the code page has none.
+int cp1252Byte(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
+    for (size_t i = 0; i < kCp1252High.size(); ++i)
+        if (kCp1252High[i] == c) return static_cast<int>(0x80 + i);
+    return -1;
+}
+
+std::string errnoText() { return std::strerror(errno); }
+
+}  // namespace
+
+std::vector<std::string> decodeProfileText(const std::string& bytes) {
+    std::u32string text;
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text = fromUtf8(bytes.substr(3));
+    else if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFF\xFE") == 0)
+        text = fromUtf16(bytes, 2, false);
+    else if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFE\xFF") == 0)
+        text = fromUtf16(bytes, 2, true);
+    else
+        text = fromCp1252(bytes);
+    std::vector<std::string> lines;
+    std::u32string line;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i];
+        if (c == U'\r' || c == U'\n') {
+            lines.push_back(toUtf8(line));
+            line.clear();
+            if (c == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) lines.push_back(toUtf8(line));
+    return lines;
+}
+
+std::string encodeProfileText(const std::vector<std::string>& lines) {
+    std::string cp;
+    bool representable = true;
+    for (const std::string& l : lines) {
+        for (char32_t c : fromUtf8(l)) {
+            const int b = cp1252Byte(c);
+            if (b < 0) representable = false;
+            cp += static_cast<char>(b);
+        }
+        cp += "\r\n";
+    }
+    if (representable) return cp;
+    std::string utf8 = "\xEF\xBB\xBF";
+    for (const std::string& l : lines) utf8 += l + "\r\n";
+    return utf8;
+}
+
+FileResult readProfileFile(const std::string& path) {
+    FileResult r;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        r.error = "Cannot open file \"" + path + "\". " + errnoText();
+        return r;
+    }
+    std::string bytes;
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(n));
+    const int readErrno = errno;
+    ::close(fd);
+    if (n < 0) {
+        errno = readErrno;
+        r.error = "Cannot read file \"" + path + "\". " + errnoText();
+        return r;
+    }
+    r.lines = decodeProfileText(bytes);
+    r.ok = true;
+    return r;
+}
+
+FileResult writeProfileFile(const std::string& path, const std::vector<std::string>& lines) {
+    FileResult r;
+    const std::string bytes = encodeProfileText(lines);
+    std::string tmp = path + ".XXXXXX";
+    const int fd = mkstemp(tmp.data());
+    if (fd < 0) {
+        r.error = "Cannot create file \"" + path + "\". " + errnoText();
+        return r;
+    }
+    // Keep the permissions of a file being replaced.
+    struct stat st {};
+    fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    size_t done = 0;
+    bool failed = false;
+    while (done < bytes.size()) {
+        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w <= 0) {
+            failed = true;
+            break;
+        }
+        done += static_cast<size_t>(w);
+    }
+    if (failed || ::fsync(fd) != 0) {
+        r.error = "Cannot write file \"" + path + "\". " + errnoText();
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return r;
+    }
+    ::close(fd);
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        r.error = "Cannot create file \"" + path + "\". " + errnoText();
+        ::unlink(tmp.c_str());
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+}  // namespace hb::profiles

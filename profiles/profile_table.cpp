@@ -1,0 +1,123 @@
+#include "profiles/profile_table.h"
+
+#include <cctype>
+
+#include "profiles/comma_text.h"
+#include "util/format.h"
+#include "util/number.h"
+
+namespace hb::profiles {
+namespace {
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Two hexadecimal digits at pos, or -1.
+int hexPair(const std::string& s, size_t pos) {
+    if (s.size() < pos + 2) return -1;
+    const int hi = hexDigit(s[pos]), lo = hexDigit(s[pos + 1]);
+    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+}
+
+}  // namespace
+
+std::string NormalizeByteText(const std::string& text) {
+    if (text.empty()) return text;
+    const std::string t = text.size() == 1 ? "0" + text : text;
+    int value = hexPair(t, 0);
+    if (value < 0) {
+        const bool prefix = t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
+        value = prefix ? std::max(hexPair(t, 2), 0) : 0;
+    }
+    return format("0x%02X", value);
+}
+
+int readByteCell(const std::string& cell) { return hexPair(cell, 2); }
+
+ProfileTable::ProfileTable() : rows_(kDefaultRows) {}
+
+void ProfileTable::ensureCommandRows(int n) {
+    while (n >= rowCount()) {
+        rows_.emplace_back();
+        label(rowCount() - 1);
+    }
+}
+
+void ProfileTable::load(const std::vector<std::string>& lines) {
+    CommandCount = static_cast<int>(lines.size());
+    ensureCommandRows(CommandCount);
+    for (int i = 0; i < CommandCount; ++i) {
+        const std::vector<std::string> fields = splitCommaText(lines[i]);
+        Row& r = rows_[i + 1];
+        for (size_t k = 1; k <= 5 && k <= fields.size(); ++k) r[k] = NormalizeByteText(fields[k - 1]);
+        if (fields.size() >= 6) r[6] = fields[5];
+    }
+}
+
+int ProfileTable::AddCommand(const proto::Frame& f, const std::string& description) {
+    ++CommandCount;
+    ensureCommandRows(CommandCount);
+    Row& r = rows_[CommandCount];
+    std::string line;
+    for (int b = 0; b < 5; ++b) {
+        const std::string two = format("%02X", f[b]);
+        line += two + (b < 4 ? " " : kArrow + description);
+        r[b + 1] = NormalizeByteText(two);
+    }
+    r[6] = kArrow + description;
+    log.push_back(line);
+    return CommandCount;
+}
+
+void ProfileTable::reset() {
+    const std::vector<std::string> header = splitCommaText("   , D_ID, G_ID, R_ID, D_HI, D_LO, Description");
+    Row& h = rows_[0];
+    for (int c = 0; c < kColumns; ++c) h[c] = c < static_cast<int>(header.size()) ? header[c] : "";
+    for (int r = 1; r < rowCount(); ++r) {
+        rows_[r] = Row{};
+        label(r);
+    }
+    SelectedRow = 1;
+}
+
+void ProfileTable::initClear() {
+    log.clear();
+    reset();
+    CommandCount = 0;
+    rows_.resize(kDefaultRows);
+    for (int r = 1; r < rowCount(); ++r) label(r);
+}
+
+void ProfileTable::insertRow() {
+    const int at = SelectedRow + 1;
+    if (at < 1 || at > rowCount()) return;
+    rows_.insert(rows_.begin() + at, Row{});
+    SelectedRow = at;
+}
+
+void ProfileTable::deleteRow() {
+    if (SelectedRow <= 0 || SelectedRow >= rowCount() || rowCount() <= 2) return;
+    rows_.erase(rows_.begin() + SelectedRow);
+    if (SelectedRow >= rowCount()) SelectedRow = rowCount() - 1;
+}
+
+int ProfileTable::lastPlayableRow() const { return std::min(CommandCount, rowCount() - 1); }
+
+RepeatEntry repeatEntry(const std::string& text) {
+    const int v = parseInteger(text).value_or(65535);
+    if (v < 0 || v > 65000) return {true, false, 0};
+    return {false, v == 0, v};
+}
+
+bool delayEntryAccepted(const std::string& text) {
+    const int v = parseInteger(text).value_or(65535);
+    return v >= 1 && v <= 65000;
+}
+
+int delayValue(const std::string& text) { return parseInteger(text).value_or(0); }
+
+}  // namespace hb::profiles
