@@ -103,6 +103,12 @@ TForm_OfflineCmdEditor::TForm_OfflineCmdEditor(QWidget* parent) : QWidget(parent
     connect(&TimerSendOnlineCommand, &QTimer::timeout, this, [this] { TimerSendOnlineCommandTimer(); });
 }
 
+TForm_OfflineCmdEditor::~TForm_OfflineCmdEditor() {
+    // The view and its model read the table: they go before it does.
+    delete StringGrid_cmd;
+    delete model_;
+}
+
 void TForm_OfflineCmdEditor::message(const QString& text) {
     if (host_.notifier) host_.notifier->message(text, "Offline Editor", MsgIcon::None);
 }

@@ -37,6 +37,7 @@ public:
     };
 
     explicit TForm_OfflineCmdEditor(QWidget* parent = nullptr);
+    ~TForm_OfflineCmdEditor() override;
     void setHost(Host host) { host_ = std::move(host); }
 
     // Appends a command row: a frame the main window did not send while recording.

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest/QTest>
+#include <fstream>
+
+#include "control/ui/control_groups.h"
+#include "link/ui/diagnostic_area.h"
+#include "profiles/profile_file.h"
+#include "profiles/ui/offline_cmd_editor.h"
+#include "support/window_harness.h"
+
+using namespace hb;
+using namespace hb::test;
+using Frames = std::vector<proto::Frame>;
+using Row = profiles::ProfileTable::Row;
+
+namespace {
+
+class EditorWindowTest : public ::testing::Test {
+protected:
+    WindowHarness h;
+    app::TForm_Main& m = h.main;
+    profiles::TForm_OfflineCmdEditor& ed = *m.windows().offlineEditor;
+    profiles::ProfileTable& t = ed.table;
+    std::string dir;
+
+    void SetUp() override {
+        h.adapter.answerBoardTest();
+        m.OpenPort();
+        h.adapter.writes.clear();
+        h.waiter.steps.clear();
+        m.diag->Memo_Tx->clear();
+        char tmpl[] = "/tmp/hbridge-editor-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+    void record() {
+        m.BtnOfflineClick();
+        ed.CheckBoxOffline->setChecked(true);
+        h.adapter.writes.clear();
+    }
+};
+
+TEST_F(EditorWindowTest, EnteringAndLeavingDrivingProfileMode) {
+    m.Mode_OfflineClick();
+    EXPECT_TRUE(m.Mode_Offline->isChecked());
+    EXPECT_FALSE(m.Mode_Online->isChecked());
+    EXPECT_TRUE(m.Timer_OfflineMode.isActive());
+    EXPECT_FALSE(m.Timer_DIA_REG.isActive());
+    EXPECT_TRUE(ed.isVisible());
+    EXPECT_TRUE(m.snappingAttached());
+    EXPECT_TRUE(h.sent().empty());  // nothing goes to the board
+    EXPECT_EQ(t.cell(0, 1), "D_ID");  // the show handler reset the empty table
+    m.Timer_OfflineModeTimer();
+    EXPECT_TRUE(!m.Label_OfflineMode->isHidden());
+    m.Timer_OfflineModeTimer();
+    EXPECT_TRUE(m.Label_OfflineMode->isHidden());
+
+    m.Mode_OnlineClick();
+    EXPECT_TRUE(m.Mode_Online->isChecked());
+    EXPECT_FALSE(m.Timer_OfflineMode.isActive());
+    EXPECT_TRUE(m.Timer_DIA_REG.isActive());
+    EXPECT_FALSE(ed.isVisible());
+    EXPECT_EQ(h.sent().front(), proto::stopOffline().frame);  // the handshake reaches the board
+}
+
+TEST_F(EditorWindowTest, RecordingCapturesCommandsButNotMeasurements) {
+    record();
+    QTest::mouseClick(m.motion->Button_start, Qt::LeftButton);
+    m.TimerMeasurementTimer();
+    EXPECT_EQ(t.row(1), (Row{"0", "0x01", "0x01", "0x03", "0x00", "0x01", "  ->  Motor Start"}));
+    EXPECT_EQ(t.CommandCount, 1);
+    EXPECT_EQ(h.sent(), Frames{proto::readVbat().frame});
+    EXPECT_EQ(ed.Memo_OfflineCmdEditor->toPlainText(), "01 01 03 00 01  ->  Motor Start");
+}
+
+TEST_F(EditorWindowTest, InitClearWhileRecordingLeavesOneRowAndSendsNothing) {
+    record();
+    m.send(proto::motorStart());
+    ed.Button_ClearClick();
+    EXPECT_EQ(t.CommandCount, 1);
+    EXPECT_EQ(t.row(1), (Row{"0", "0x01", "0x10", "0x01", "0x00", "0x00", "  ->  Clear Off-line_Buffer"}));
+    EXPECT_TRUE(h.sent().empty());
+    ed.CheckBoxOffline->setChecked(false);
+    ed.Button_ClearClick();
+    EXPECT_EQ(t.CommandCount, 0);
+    EXPECT_EQ(h.sent(), Frames{proto::clearOfflineBuffer().frame});
+}
+
+TEST_F(EditorWindowTest, DelayRowsAndTheEntryBoxes) {
+    ed.show();
+    ed.Edit_Delay->setText("250");
+    ed.Button_DelayClick();
+    ed.Edit_Delay->setText("65000");
+    ed.Button_DelayClick();
+    ed.Edit_Delay->setText("fast");
+    ed.Button_DelayClick();
+    EXPECT_EQ(t.row(1), (Row{"0", "0x01", "0x10", "0x04", "0x00", "0xFA", "  ->  Delay 250 ms"}));
+    EXPECT_EQ(t.cell(2, 4), "0xFD");
+    EXPECT_EQ(t.cell(2, 5), "0xE8");
+    EXPECT_EQ(t.cell(3, 6), "  ->  Delay 0 ms");
+    EXPECT_TRUE(h.sent().empty());
+    ed.Edit_DelayExit();
+    ASSERT_EQ(h.notifier.boxes.size(), 1u);
+    EXPECT_EQ(h.notifier.boxes[0].text, "Incorrect value, use value 1 - 65000");
+    EXPECT_EQ(h.notifier.boxes[0].caption, "Offline Editor");
+    EXPECT_EQ(ed.Edit_Delay->text(), "1");
+    ed.Edit_Repeat->setText("0");
+    ed.Edit_RepeatKeyPress();
+    EXPECT_TRUE(t.InfiniteLoop);
+    ed.Edit_Repeat->setText("-1");
+    ed.Edit_RepeatExit();
+    EXPECT_EQ(h.notifier.boxes.back().text, "Incorrect value, use value 0 - 65000");
+    EXPECT_EQ(ed.Edit_Repeat->text(), "1");
+    EXPECT_TRUE(t.InfiniteLoop);  // a refused entry keeps the state
+    ed.hide();
+}
+
+TEST_F(EditorWindowTest, InsertAndDeleteRowsFollowTheCurrentCell) {
+    ed.show();
+    for (uint8_t i = 0; i < 4; ++i) ed.AddCommand({1, 1, 2, 0, i}, "c");
+    ed.setCurrentRow(2);
+    ed.ButtonInsertClick();
+    EXPECT_EQ(t.SelectedRow, 3);
+    EXPECT_EQ(ed.StringGrid_cmd->currentIndex().row(), 2);
+    EXPECT_EQ(t.row(3), Row{});
+    EXPECT_EQ(t.CommandCount, 4);
+    ed.ButtonDeleteRowClick();
+    EXPECT_EQ(t.cell(3, 0), "2");
+    EXPECT_EQ(t.rowCount(), 1000);
+    ed.hide();
+}
+
+TEST_F(EditorWindowTest, SaveAndOpenRoundTrip) {
+    record();
+    m.send(proto::motorStart());
+    m.send({{1, 1, 2, 0, 40}, "PWM duty, \"forty\" Grüße"});
+    ed.CheckBoxOffline->setChecked(false);
+    h.files.answer = QString::fromStdString(dir + "/p.txt");
+    ed.BitBtn_SaveClick();
+    ASSERT_EQ(h.files.asked.size(), 1u);
+    EXPECT_EQ(h.files.asked[0].title, "Save Offline Commands to file");
+    EXPECT_EQ(h.files.asked[0].defaultExtension, "dat");
+    EXPECT_TRUE(h.files.asked[0].confirmOverwrite);
+    const Row second = t.row(2);
+    ed.Button_ClearClick();
+    h.adapter.writes.clear();
+    ed.BitBtn_OpenClick();
+    EXPECT_EQ(h.files.asked[1].title, "Load command list ...");
+    EXPECT_EQ(t.CommandCount, 2);
+    EXPECT_EQ(t.row(2), second);
+    EXPECT_EQ(h.sent(), Frames{proto::clearOfflineBuffer().frame});  // opening clears the board's buffer
+}
+
+TEST_F(EditorWindowTest, AnUnreadableFileLeavesTheProfileAlone) {
+    ed.AddCommand(proto::motorStart().frame, "Motor Start");
+    h.files.answer = QString::fromStdString(dir + "/missing.txt");
+    ed.BitBtn_OpenClick();
+    ASSERT_EQ(h.notifier.boxes.size(), 1u);
+    EXPECT_NE(h.notifier.boxes[0].text.indexOf("missing.txt"), -1);
+    EXPECT_EQ(t.CommandCount, 1);
+    EXPECT_EQ(t.cell(1, 2), "0x01");
+    EXPECT_TRUE(h.sent().empty());
+    h.files.answer.reset();  // cancelled dialogs change nothing
+    ed.BitBtn_OpenClick();
+    ed.BitBtn_SaveClick();
+    EXPECT_EQ(t.CommandCount, 1);
+}
+
+TEST_F(EditorWindowTest, ALongFileOpensWhole) {
+    std::vector<std::string> lines(5000, "0x01,0x0C,0x00,0x00,0x00,\"  ->  Read VBAT\"");
+    ASSERT_TRUE(profiles::writeProfileFile(dir + "/long.txt", lines).ok);
+    h.files.answer = QString::fromStdString(dir + "/long.txt");
+    ed.BitBtn_OpenClick();
+    EXPECT_EQ(t.CommandCount, 5000);
+    EXPECT_EQ(t.cell(5000, 2), "0x0C");
+    EXPECT_EQ(ed.saveLines().size(), 5000u);
+}
+
+TEST_F(EditorWindowTest, OnlinePlaybackSendsARowPerTickAndWaitsOnDelays) {
+    ed.AddCommand(proto::motorStart().frame, "Motor Start");
+    ed.AddCommand({1, 0x10, 4, 0x01, 0xF4}, "Delay 500 ms");
+    ed.AddCommand(proto::motorStop().frame, "Motor Stop");
+    ed.Edit_Repeat->setText("2");
+    ed.CheckBoxOffline->setChecked(true);
+    ed.Button_PlayClick();
+    EXPECT_FALSE(ed.CheckBoxOffline->isChecked());
+    EXPECT_EQ(ed.Button_Play->text(), "Stop");
+    EXPECT_TRUE(ed.TimerSendOnlineCommand.isActive());
+    for (int i = 0; i < 7; ++i) ed.TimerSendOnlineCommandTimer();
+    EXPECT_EQ(h.sent(), (Frames{proto::motorStart().frame, proto::motorStop().frame, proto::motorStart().frame,
+                                proto::motorStop().frame}));
+    EXPECT_EQ(std::count(h.waiter.steps.begin(), h.waiter.steps.end(), "wait 500"), 2);
+    EXPECT_EQ(ed.Button_Play->text(), "Play Online");
+    EXPECT_FALSE(ed.TimerSendOnlineCommand.isActive());
+    EXPECT_EQ(ed.ProgressBar1->value(), 2);
+    EXPECT_EQ(m.diag->Memo_Tx->lines().size(), 4);
+}
+
+TEST_F(EditorWindowTest, OfflineControlsDownloadStartAndStopTheBoard) {
+    ed.AddCommand({1, 1, 1, 0x4E, 0x20}, "c");
+    ed.AddCommand({1, 0x10, 4, 0x01, 0xF4}, "Delay 500 ms");
+    ed.Button1Click();
+    EXPECT_EQ(h.sent(), (Frames{{0x81, 1, 1, 0x4E, 0x20}, {0x81, 0x10, 4, 0x01, 0xF4}}));
+    record();
+    ed.Edit_Repeat->setText("300");
+    ed.Button2Click();
+    EXPECT_EQ(h.sent(), (Frames{{1, 0x10, 2, 0x01, 0x2C}}));
+    ed.Edit_Repeat->setText("abc");
+    ed.Button2Click();
+    EXPECT_EQ(h.sent().back(), (proto::Frame{1, 0x10, 2, 0, 0}));
+    ed.CheckBoxOffline->setChecked(true);
+    const int rows = t.CommandCount;
+    ed.Button3Click();  // reaches the board even while recording
+    EXPECT_EQ(h.sent().back(), proto::stopOffline().frame);
+    EXPECT_TRUE(ed.CheckBoxOffline->isChecked());
+    EXPECT_EQ(t.CommandCount, rows);
+}
+
+TEST_F(EditorWindowTest, StayOnTopFollowsItsCheckBox) {
+    EXPECT_TRUE(ed.windowFlags() & Qt::WindowStaysOnTopHint);
+    ed.CheckBoxOnTop->setChecked(false);
+    ed.CheckBoxOnTopClick();
+    EXPECT_FALSE(ed.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+}  // namespace
