@@ -34,6 +34,10 @@ void TForm_Main::enterProfileMode() {
     editor->activateWindow();
     if (!snapAttached_) {
         snapAttached_ = true;
+        // First time: place the editor against the main window's right edge when the screen has room.
+        const QRect screenArea = screen() ? screen()->availableGeometry() : QRect();
+        const QPoint beside(frameGeometry().right() + 1, frameGeometry().top());
+        if (screenArea.contains(QRect(beside, editor->frameGeometry().size()))) editor->move(beside);
         editor->installEventFilter(this);
         snapEditor();
     }
