@@ -256,7 +256,7 @@ protected:
     void showGlobalStatus(uint8_t value) override;
     void showStatusRegister(uint8_t value) override;
     void showIdentity(int index, uint8_t value) override;
-    void SPI_History(const proto::Frame&, const std::string&) override {}
+    void SPI_History(const proto::Frame& block, const std::string& name) override;
     void logReceived(const std::string& line) override;
     // link::CaptureSeam
     bool recordingOn() const override;

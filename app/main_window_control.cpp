@@ -14,6 +14,7 @@
 #include "control/ui/driver_config_dialog.h"
 #include "control/ui/secondary_windows.h"
 #include "monitor/ui/monitor_groups.h"
+#include "monitor/ui/secondary_windows.h"
 #include "profiles/ui/offline_cmd_editor.h"
 #include "ui/widgets.h"
 
@@ -63,10 +64,12 @@ void TForm_Main::wireControl() {
 
 void TForm_Main::setWindows(const SecondaryWindows& w) {
     windows_ = w;
-    if (profiles::TForm_OfflineCmdEditor* e = windows_.offlineEditor) {
-        e->setHost({[this](const proto::Command& c) { send(c); },
-                    [this](bool on) { link_.CaptureBypass = on; }, &deps_.notifier, &deps_.files, &deps_.waiter});
-    }
+    const ui::WindowHost host{[this](const proto::Command& c) { send(c); },
+                              [this](bool on) { link_.CaptureBypass = on; }, &deps_.notifier, &deps_.files,
+                              &deps_.waiter};
+    if (windows_.offlineEditor) windows_.offlineEditor->setHost(host);
+    if (windows_.currentMeasure) windows_.currentMeasure->setHost(host);
+    if (windows_.tempGraph) windows_.tempGraph->FrameTempHistory1->setHost(host);
     if (control::TForm_DriverConfig* d = windows_.driverConfig) {
         d->onUpdateRegisters = [this] { guarded([this] { UpdateRegisters(); }); };
         d->onWatchdog = [this](bool on) { guarded([this, on] { send(proto::watchdog(on)); }); };

@@ -117,6 +117,10 @@ void TForm_Main::showIdentity(int index, uint8_t value) {
     panels[index]->setText(QString::asprintf("0x%02X", value));
 }
 
+void TForm_Main::SPI_History(const proto::Frame& block, const std::string& name) {
+    if (windows_.spiHistory) windows_.spiHistory->SPI_History(block, name);
+}
+
 bool TForm_Main::Filter(const proto::Frame& block) {
     if (!diag->SpeedButton_Filter->isChecked()) return true;
     std::array<std::string, 5> patterns;
@@ -209,8 +213,8 @@ void TForm_Main::TimerNoStartTimer() {
 void TForm_Main::Button_CurrentMeasureClick() {
     monitor::TForm_CurrentMeasure* w = windows_.currentMeasure;
     if (!w) return;
-    w->Kfact = board_.Kfact;
-    w->Rsense = board_.Rsense;
+    w->sweep.Kfact = board_.Kfact;
+    w->sweep.Rsense = board_.Rsense;
     w->show();
     w->raise();
 }

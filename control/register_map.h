@@ -32,7 +32,8 @@ DriverSettings decodeRegisters(uint8_t r1, uint8_t r2, uint8_t r3);
 
 // Which Kestro flag panels a global status G and status register S light.
 struct KestroFlags {
-    bool overCurrent, thermalWarning, thermalShutDown, overVoltage, underVoltage, overTempExt, chargePumpLow;
+    bool overCurrent = false, thermalWarning = false, thermalShutDown = false, overVoltage = false,
+         underVoltage = false, overTempExt = false, chargePumpLow = false;
     bool operator==(const KestroFlags&) const = default;
 };
 KestroFlags kestroFlags(uint8_t globalStatus, uint8_t statusRegister);

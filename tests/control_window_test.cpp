@@ -174,8 +174,9 @@ TEST_F(ControlWindowTest, FrequencyEntriesMoveTheTrackBarAndTheTickSends) {
         EXPECT_EQ(m.pwm->TrackBar_freq->value(), r.position) << r.text;
         m.Timer_pwmTimer();
         EXPECT_EQ(h.sent(), r.frames) << r.text;
-        if (r.refused || !r.frames.empty())  // restored by the entry, or refreshed by the tick
+        if (r.refused || !r.frames.empty()) {  // restored by the entry, or refreshed by the tick
             EXPECT_EQ(m.pwm->Edit_freq->text().toInt(), r.position * 16) << r.text;
+        }
     }
     EXPECT_EQ(texts().back(), "PWM freq 30000 Hz");
     m.pwm->Edit_freq->setText("abc");

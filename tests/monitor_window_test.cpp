@@ -219,7 +219,7 @@ TEST_F(MonitorWindowTest, StartIndicatorBlinksAtZeroDutyAndIsLimeWhenRunning) {
 TEST_F(MonitorWindowTest, MonitoringButtons) {
     m.board().Kfact = 5100;
     m.Button_CurrentMeasureClick();
-    EXPECT_EQ(m.windows().currentMeasure->Kfact, 5100.0f);
+    EXPECT_EQ(m.windows().currentMeasure->sweep.Kfact, 5100.0f);
     EXPECT_TRUE(m.windows().currentMeasure->isVisible());
     m.windows().currentMeasure->hide();
     m.Button_ReadDeviceInfoClick();

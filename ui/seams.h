@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "link/link.h"
+#include "link/protocol.h"
 
 class QDialog;
 
@@ -43,6 +45,16 @@ public:
     // The chosen file, or nothing when the user cancelled. The dialog starts in
     // the process's current working folder.
     virtual std::optional<QString> ask(const FileDialogSpec& spec) = 0;
+};
+
+// What a secondary window uses of the program: the main window's send operation
+// (so the capture rule applies to its frames too) and the shared seams.
+struct WindowHost {
+    std::function<void(const proto::Command&)> send;
+    std::function<void(bool)> setCaptureBypass;
+    Notifier* notifier = nullptr;
+    FilePrompt* files = nullptr;
+    link::Waiter* waiter = nullptr;
 };
 
 class QtFilePrompt : public FilePrompt {

@@ -1,11 +1,131 @@
 #include "monitor/ui/secondary_windows.h"
 
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QMenu>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTextStream>
+
 namespace hb::monitor {
+
+using namespace hb::ui;
+
+namespace {
+
+QValueAxis* axis(QChart* chart, const QString& title, double min, double max, Qt::Alignment where) {
+    auto* a = new QValueAxis(chart);
+    a->setTitleText(title);
+    a->setRange(min, max);
+    a->setLabelFormat("%g");
+    chart->addAxis(a, where);
+    return a;
+}
+
+QChart* chart(const QString& title, bool boldTitle) {
+    auto* c = new QChart();
+    c->setTitle(title);
+    QFont f = c->titleFont();
+    f.setBold(boldTitle);
+    f.setPixelSize(13);
+    c->setTitleFont(f);
+    c->legend()->hide();
+    c->setAnimationOptions(QChart::NoAnimation);
+    c->setMargins(QMargins(4, 4, 4, 4));
+    return c;
+}
+
+QLineSeries* blueSeries(QChart* chart, QValueAxis* x, QValueAxis* y) {
+    auto* s = new QLineSeries(chart);
+    s->setPen(QPen(QColor(0, 0, 255), 1.5));
+    s->setUseOpenGL(false);
+    chart->addSeries(s);
+    s->attachAxis(x);
+    s->attachAxis(y);
+    return s;
+}
+
+void exportCsv(ui::WindowHost& host, const QLineSeries& series, const QValueAxis& x, const QValueAxis& y) {
+    if (!host.files) return;
+    ui::FileDialogSpec spec;
+    spec.save = true;
+    spec.title = "Export data as CSV";
+    spec.filter = "CSV files (*.csv)|*.csv|All files (*.*)|*.*";
+    spec.defaultExtension = "csv";
+    spec.confirmOverwrite = true;
+    const auto path = host.files->ask(spec);
+    if (!path) return;
+    QString error;
+    if (!writeSeriesCsv(*path, series, x.titleText(), y.titleText(), &error) && host.notifier)
+        host.notifier->message(error, "Export data as CSV", MsgIcon::Error);
+}
+
+}  // namespace
+
+PlotView::PlotView(QWidget* parent, const QString& name, QChart* c) : QChartView(c, parent) {
+    setObjectName(name);
+    setRenderHint(QPainter::Antialiasing);
+    setRubberBand(QChartView::RectangleRubberBand);
+}
+
+void PlotView::contextMenuEvent(QContextMenuEvent* e) {
+    QMenu menu(this);
+    QAction* exportAction = menu.addAction("Export data as CSV\u2026");
+    QAction* reset = menu.addAction("Reset zoom");
+    QAction* chosen = menu.exec(e->globalPos());
+    if (chosen == exportAction && onExportCsv) onExportCsv();
+    if (chosen == reset) chart()->zoomReset();
+}
+
+bool writeSeriesCsv(const QString& path, const QLineSeries& series, const QString& xTitle, const QString& yTitle,
+                    QString* error) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        *error = QString("Cannot create file \"%1\". %2").arg(path, f.errorString());
+        return false;
+    }
+    QTextStream out(&f);
+    auto quoted = [](const QString& s) { return '"' + QString(s).replace('"', "\"\"") + '"'; };
+    out << quoted(xTitle) << ',' << quoted(yTitle) << '\n';
+    for (const QPointF& p : series.points()) out << QString::number(p.x(), 'g', 10) << ',' << QString::number(p.y(), 'g', 8) << '\n';
+    out.flush();
+    if (f.error() != QFileDevice::NoError) {
+        *error = QString("Cannot write file \"%1\". %2").arg(path, f.errorString());
+        return false;
+    }
+    return true;
+}
+
+void applyBatch(QChart& chart, QLineSeries& series, const PlotBatch& batch) {
+    if (batch.clear) {
+        series.clear();
+        chart.zoomReset();
+    }
+    if (batch.points.empty()) return;
+    QList<QPointF> points;
+    points.reserve(static_cast<qsizetype>(batch.points.size()));
+    for (const PlotPoint& p : batch.points) points.append({p.x, p.y});
+    series.append(points);
+}
+
+// ---------------------------------------------------------------------------
 
 TFrameTempHistory::TFrameTempHistory(QWidget* parent) : QWidget(parent) {
     setObjectName("FrameTempHistory");
     resize(480, 300);
+    Chart1 = chart("Temperature graph", true);
+    axisX = axis(Chart1, "time [s]", 0, 24, Qt::AlignBottom);
+    axisY = axis(Chart1, "T [\u00B0C]", -40, 200, Qt::AlignLeft);
+    Series1 = blueSeries(Chart1, axisX, axisY);
+    view = new PlotView(this, "Chart1", Chart1);
+    view->setGeometry(rect());
+    view->onExportCsv = [this] { exportCsv(host_, *Series1, *axisX, *axisY); };
+    Timer1.setInterval(100);
+    connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    Timer1.start();
 }
+
+void TFrameTempHistory::Timer1Timer() { applyBatch(*Chart1, *Series1, history.tick()); }
 
 TForm_TempGraph::TForm_TempGraph(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName("Form_TempGraph");
@@ -15,12 +135,148 @@ TForm_TempGraph::TForm_TempGraph(QWidget* parent) : QWidget(parent, Qt::Window) 
     FrameTempHistory1 = new TFrameTempHistory(this);
     FrameTempHistory1->setObjectName("FrameTempHistory1");
     FrameTempHistory1->setGeometry(rect());
+    FrameTempHistory1->view->setGeometry(FrameTempHistory1->rect());
 }
+
+// ---------------------------------------------------------------------------
 
 TForm_CurrentMeasure::TForm_CurrentMeasure(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName("Form_CurrentMeasure");
     setWindowTitle("Current measurement");
-    setFixedSize(640, 440);
+    setFixedSize(680, 460);
+
+    Chart1 = chart("Current measurement", false);
+    axisX = axis(Chart1, "time [s]", 0, CurrentSweep::kAxisMaximum, Qt::AlignBottom);
+    axisY = axis(Chart1, "I [A]", 0, 130, Qt::AlignLeft);
+    axisY->setTitleFont(axisX->titleFont());
+    Series1 = blueSeries(Chart1, axisX, axisY);
+    view = new PlotView(this, "Chart1", Chart1);
+    view->setGeometry(4, 40, 672, 416);
+    view->onExportCsv = [this] { exportCsv(host_, *Series1, *axisX, *axisY); };
+
+    BitBtn1 = button(this, "BitBtn1", "", {8, 6, 34, 28});
+    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    BitBtn1->setToolTip("Save the chart as a picture");
+    CheckBox3 = checkBox(this, "CheckBox3", "auto zoom - axis y", {56, 10, 150, 20}, false);
+    label(this, "Label_ZoomX", "zomm - axis x", {220, 10, 90, 20});
+    UpDown1 = area(this, "UpDown1", {312, 8, 44, 24});
+    auto* left = new QToolButton(UpDown1);
+    left->setArrowType(Qt::LeftArrow);
+    left->setGeometry(0, 0, 22, 24);
+    auto* right = new QToolButton(UpDown1);
+    right->setArrowType(Qt::RightArrow);
+    right->setGeometry(22, 0, 22, 24);
+    connect(left, &QToolButton::clicked, this, [this] {
+        UpDown1Position = std::max(0, UpDown1Position - 1);
+        UpDown1Click();
+    });
+    connect(right, &QToolButton::clicked, this, [this] {
+        UpDown1Position = std::min(100, UpDown1Position + 1);
+        UpDown1Click();
+    });
+
+    // Controls the window holds hidden; they work should they be shown.
+    auto* hidden = area(this, "Panel_Hidden", {370, 4, 306, 34});
+    label(hidden, "Label_SampleTime", "Sample time                    [ms]", {0, 0, 150, 14});
+    ComboBox_SampleTime = new QComboBox(hidden);
+    ComboBox_SampleTime->setObjectName("ComboBox_SampleTime");
+    ComboBox_SampleTime->addItems({"1", "10", "100"});
+    ComboBox_SampleTime->setGeometry(0, 14, 60, 20);
+    label(hidden, "Label_Channel", "Channel", {70, 0, 60, 14});
+    ComboBox_Channel = new QComboBox(hidden);
+    ComboBox_Channel->setObjectName("ComboBox_Channel");
+    ComboBox_Channel->addItems({"1", "2", "3", "4", "5", "6"});
+    ComboBox_Channel->setCurrentIndex(1);
+    ComboBox_Channel->setGeometry(70, 14, 50, 20);
+    Button_Run = button(hidden, "Button_Run", "Run/Stop", {130, 6, 70, 24});
+    Shape_Run = new ShapeWidget(hidden, "Shape_Run", ShapeWidget::Kind::Rectangle, colors::ButtonFace, {202, 10, 14, 14});
+    Button_Single = button(hidden, "Button_Single", "Single", {220, 6, 60, 24});
+    Shape_Single =
+        new ShapeWidget(hidden, "Shape_Single", ShapeWidget::Kind::Rectangle, colors::ButtonFace, {284, 10, 14, 14});
+    hidden->hide();
+    connect(ComboBox_SampleTime, &QComboBox::activated, this, [this] { ComboBox_SampleTimeChange(); });
+    connect(ComboBox_Channel, &QComboBox::activated, this, [this] { ComboBox_ChannelChange(); });
+    connect(Button_Run, &QPushButton::clicked, this, [this] { Button_RunClick(); });
+    connect(Button_Single, &QPushButton::clicked, this, [this] { Button_SingleClick(); });
+
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(CheckBox3, &QCheckBox::clicked, this, [this] { CheckBox3Click(); });
+    Timer1.setInterval(100);
+    connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    Timer1.start();
+}
+
+void TForm_CurrentMeasure::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!e->spontaneous()) FormShow();
+}
+
+void TForm_CurrentMeasure::Timer1Timer() {
+    const PlotBatch batch = sweep.tick();
+    applyBatch(*Chart1, *Series1, batch);
+    if (CheckBox3->isChecked() && (batch.clear || !batch.points.empty())) fitAutoAxis();
+    showIndicators();
+}
+
+void TForm_CurrentMeasure::fitAutoAxis() {
+    double top = 0;
+    for (const QPointF& p : Series1->points()) top = std::max(top, p.y());
+    axisY->setRange(0, top > 0 ? top * 1.05 : 1);
+}
+
+void TForm_CurrentMeasure::CheckBox3Click() {
+    if (CheckBox3->isChecked())
+        fitAutoAxis();
+    else
+        axisY->setRange(0, 130);
+}
+
+void TForm_CurrentMeasure::BitBtn1Click() {
+    if (!host_.files) return;
+    ui::FileDialogSpec spec;
+    spec.save = true;
+    spec.title = "Save Commands to file";
+    spec.filter = "Command files (*.bmp)|*.bmp|All files (*.*)|*.*";
+    spec.defaultExtension = "bmp";
+    spec.confirmOverwrite = true;
+    const auto path = host_.files->ask(spec);
+    if (!path) return;
+    // The chart as drawn, zoom and size included; a name ending in .png is written as PNG.
+    const bool png = path->endsWith(".png", Qt::CaseInsensitive);
+    if (!view->grab().save(*path, png ? "PNG" : "BMP") && host_.notifier)
+        host_.notifier->message(QString("Cannot write file \"%1\".").arg(*path), "Current measurement", MsgIcon::Error);
+}
+
+void TForm_CurrentMeasure::ComboBox_SampleTimeChange() {
+    const uint8_t tt = sweep.chooseSampleTime(ComboBox_SampleTime->currentIndex());
+    if (host_.send) host_.send(proto::sampleTime(tt));
+}
+
+void TForm_CurrentMeasure::ComboBox_ChannelChange() {
+    if (host_.send) host_.send(proto::channelToMeasure(static_cast<uint8_t>(ComboBox_Channel->currentIndex() + 1)));
+}
+
+void TForm_CurrentMeasure::Button_RunClick() {
+    sweep.runStop();
+    showIndicators();
+}
+
+void TForm_CurrentMeasure::Button_SingleClick() {
+    sweep.single();
+    showIndicators();
+}
+
+void TForm_CurrentMeasure::showIndicators() {
+    auto colour = [](CurrentSweep::Indicator i) {
+        switch (i) {
+            case CurrentSweep::Indicator::Green: return colors::Lime;
+            case CurrentSweep::Indicator::Yellow: return colors::Yellow;
+            case CurrentSweep::Indicator::Red: return colors::Red;
+            default: return colors::ButtonFace;
+        }
+    };
+    Shape_Run->setColor(colour(sweep.runIndicator));
+    Shape_Single->setColor(colour(sweep.singleIndicator));
 }
 
 }  // namespace hb::monitor

@@ -27,14 +27,7 @@ class ProfileTableModel;
 
 class TForm_OfflineCmdEditor : public QWidget {
 public:
-    // What the editor uses of the program.
-    struct Host {
-        std::function<void(const proto::Command&)> send;  // the main window's send operation
-        std::function<void(bool)> setCaptureBypass;
-        ui::Notifier* notifier = nullptr;
-        ui::FilePrompt* files = nullptr;
-        link::Waiter* waiter = nullptr;
-    };
+    using Host = ui::WindowHost;
 
     explicit TForm_OfflineCmdEditor(QWidget* parent = nullptr);
     ~TForm_OfflineCmdEditor() override;
