@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QToolButton>
+
+#include "control/ui/secondary_windows.h"
+#include "monitor/ui/secondary_windows.h"
+#include "support/window_harness.h"
+
+using namespace hb;
+using namespace hb::test;
+
+namespace {
+
+class ChartWindowTest : public ::testing::Test {
+protected:
+    WindowHarness h;
+    app::TForm_Main& m = h.main;
+    monitor::TForm_CurrentMeasure& cw = *m.windows().currentMeasure;
+    std::string dir;
+
+    void SetUp() override {
+        h.adapter.answerBoardTest();
+        m.OpenPort();
+        char tmpl[] = "/tmp/hbridge-charts-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+    void reply(std::initializer_list<uint8_t> b) {
+        h.adapter.queue(b);
+        m.Timer_RxTimer();
+    }
+};
+
+TEST_F(ChartWindowTest, CurrentRepliesArePlottedWithTheFactorsCopiedByGraph) {
+    m.Button_CurrentMeasureClick();  // shows the window: a new single sweep
+    EXPECT_TRUE(cw.isVisible());
+    EXPECT_EQ(cw.sweep.SingleSweep, 1);
+    reply({1, 0x0D, 0, 0xCD, 0});  // Us = 1.0
+    reply({1, 0x0D, 0, 0xCD, 0});
+    cw.Timer1Timer();
+    ASSERT_EQ(cw.Series1->count(), 2);
+    EXPECT_NEAR(cw.Series1->at(0).y(), 0.79, 1e-3);
+    EXPECT_EQ(cw.Series1->at(1).x(), 1);
+    cw.CheckBox3->setChecked(true);
+    cw.CheckBox3Click();
+    EXPECT_LT(cw.axisY->max(), 1.0);  // auto: from the data
+    cw.CheckBox3->setChecked(false);
+    cw.CheckBox3Click();
+    EXPECT_EQ(cw.axisY->max(), 130);
+    // Either arrow restarts the sweep: the next tick clears and plots from 0 again.
+    cw.UpDown1->findChildren<QToolButton*>()[0]->click();
+    reply({1, 0x0D, 0, 0xCD, 0});
+    cw.Timer1Timer();
+    EXPECT_EQ(cw.Series1->count(), 1);
+    EXPECT_EQ(cw.Series1->at(0).x(), 0);
+    cw.hide();
+}
+
+TEST_F(ChartWindowTest, WithoutRepliesEveryTickClearsAndUnzooms) {
+    cw.show();
+    QCoreApplication::processEvents();
+    cw.Chart1->zoomIn();
+    const double zoomed = cw.axisX->max();
+    cw.Timer1Timer();
+    EXPECT_LT(zoomed, 1000);
+    EXPECT_EQ(cw.axisX->max(), 1000);
+    EXPECT_EQ(cw.Series1->count(), 0);
+    cw.hide();
+}
+
+TEST_F(ChartWindowTest, SavingWritesTheChartAsDrawnOrNothingWhenCancelled) {
+    cw.BitBtn1Click();  // cancelled
+    EXPECT_EQ(h.files.asked.at(0).title, "Save Commands to file");
+    EXPECT_EQ(h.files.asked.at(0).filter, "Command files (*.bmp)|*.bmp|All files (*.*)|*.*");
+    EXPECT_EQ(std::system(("test -z \"$(ls " + dir + ")\"").c_str()), 0);
+    for (const char* name : {"/chart.bmp", "/chart.png"}) {
+        const QString path = QString::fromStdString(dir + name);
+        h.files.answer = path;
+        cw.BitBtn1Click();
+        QImageReader reader(path);
+        EXPECT_EQ(reader.format(), QByteArray(name + 7)) << name;
+        const QImage image = reader.read();
+        EXPECT_EQ(image.size(), cw.view->size()) << name;
+    }
+}
+
+TEST_F(ChartWindowTest, PlottedPointsExportAsCsv) {
+    cw.FormShow();
+    reply({1, 0x0D, 0, 0xCD, 0});
+    cw.Timer1Timer();
+    const std::string path = dir + "/points.csv";
+    QString error;
+    ASSERT_TRUE(monitor::writeSeriesCsv(QString::fromStdString(path), *cw.Series1, "time [s]", "I [A]", &error));
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "\"time [s]\",\"I [A]\"\n0,0.7899614\n");
+}
+
+TEST_F(ChartWindowTest, PortStatusTemperaturesFillTheHistory) {
+    monitor::TFrameTempHistory& frame = *m.windows().tempGraph->FrameTempHistory1;
+    reply({1, 5, 0, 141, 0x3A});
+    reply({1, 5, 0, 200, 0x3A});
+    frame.Timer1Timer();
+    ASSERT_EQ(frame.Series1->count(), 2);
+    EXPECT_NEAR(frame.Series1->at(0).y(), 1.47, 0.01);
+    EXPECT_NEAR(frame.Series1->at(1).x(), 0.3, 1e-6);
+    EXPECT_EQ(frame.axisY->min(), -40);
+    EXPECT_EQ(frame.axisY->max(), 200);
+    EXPECT_EQ(m.windows().tempHistoryFrame->history.sampleCount, 0);  // the second frame gets nothing
+}
+
+TEST_F(ChartWindowTest, SpiRepliesAreLoggedInTheHistoryWindow) {
+    control::TForm_CommunicationHistory& w = *m.windows().spiHistory;
+    reply({3, 0x40, 0x00, 0x00, 0x1C});
+    reply({1, 0x0C, 1, 0x6E, 0});
+    EXPECT_EQ(w.Memo_SPI->lines(), QStringList{" IN: <0x40, 0x00>      OUT: <0x00, 0x1C>     ->  SPI reg Kestro"});
+    w.CheckBox_Filter->setChecked(true);
+    reply({3, 0x40, 0x00, 0x00, 0x1C});
+    EXPECT_EQ(w.Memo_SPI->lineCount(), 1);
+    w.Button1Click();
+    reply({3, 0x40, 0x00, 0x00, 0x1C});  // Clear keeps the last bytes: still filtered
+    EXPECT_EQ(w.Memo_SPI->lineCount(), 0);
+    m.Button_SPIHistory_FenwoClick();
+    EXPECT_TRUE(w.isVisible());
+    w.hide();
+}
+
+}  // namespace
