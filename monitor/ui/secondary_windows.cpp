@@ -102,10 +102,11 @@ void applyBatch(QChart& chart, QLineSeries& series, const PlotBatch& batch) {
         chart.zoomReset();
     }
     if (batch.points.empty()) return;
-    QList<QPointF> points;
-    points.reserve(static_cast<qsizetype>(batch.points.size()));
+    // One replace is one chart update; appending point by point redraws for each point.
+    QList<QPointF> points = series.points();
+    points.reserve(points.size() + static_cast<qsizetype>(batch.points.size()));
     for (const PlotPoint& p : batch.points) points.append({p.x, p.y});
-    series.append(points);
+    series.replace(points);
 }
 
 // ---------------------------------------------------------------------------
