@@ -1,6 +1,7 @@
 #include "sim/virtual_port.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -78,8 +79,19 @@ bool VirtualPort::open(const std::string& description, const adapter::DeviceInfo
     if (!ensurePrivateDir(adapter::virtualAdapterBase(), error) ||
         !ensurePrivateDir(adapter::virtualAdapterRoot(), error))
         return false;
-    folder_ = adapter::virtualAdapterRoot() + "/" + adapterFolderName(description);
-    if (!ensurePrivateDir(folder_, error)) return false;
+    const std::string folder = adapter::virtualAdapterRoot() + "/" + adapterFolderName(description);
+    if (!ensurePrivateDir(folder, error)) return false;
+    // Another simulator still serving this adapter keeps it.
+    if (const auto pid = adapter::readSmallFile(folder + "/pid")) {
+        const int owner = std::atoi(pid->c_str());
+        if (owner > 0 && owner != getpid() && kill(owner, 0) == 0) {
+            *error = "adapter \"" + description + "\" is already published by process " + std::to_string(owner) +
+                     "; give this one another --name";
+            return false;
+        }
+    }
+    folder_ = folder;
+    if (!writeFile(folder_ + "/pid", std::to_string(getpid()) + "\n", error)) return false;
     const std::string tty = folder_ + "/tty";
     unlink(tty.c_str());
     if (!writeFile(folder_ + "/description", description + "\n", error) ||
@@ -95,8 +107,12 @@ bool VirtualPort::open(const std::string& description, const adapter::DeviceInfo
 
 void VirtualPort::close() {
     if (!folder_.empty()) {
-        for (const char* f : {"/tty", "/description", "/info", "/eeprom"}) unlink((folder_ + f).c_str());
-        rmdir(folder_.c_str());
+        // Only the simulator that published the folder removes it.
+        const auto pid = adapter::readSmallFile(folder_ + "/pid");
+        if (pid && std::atoi(pid->c_str()) == getpid()) {
+            for (const char* f : {"/tty", "/description", "/info", "/eeprom", "/pid"}) unlink((folder_ + f).c_str());
+            rmdir(folder_.c_str());
+        }
         folder_.clear();
     }
     if (slave_ >= 0) ::close(slave_), slave_ = -1;

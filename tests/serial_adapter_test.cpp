@@ -116,6 +116,22 @@ TEST_F(PublishedAdapter, AVanishedAdapterFailsItsCallsAndComesBackWhenPublishedA
     EXPECT_NE(again, h);
 }
 
+TEST(VirtualPortTest, AnAdapterServedByAnotherLiveProcessIsLeftAlone) {
+    const std::string description = uniqueDescription() + "-taken";
+    const std::string folder = virtualAdapterRoot() + "/" + sim::adapterFolderName(description);
+    mkdir(virtualAdapterBase().c_str(), 0700);
+    mkdir(virtualAdapterRoot().c_str(), 0700);
+    mkdir(folder.c_str(), 0700);
+    std::ofstream(folder + "/pid") << "1\n";  // process 1 is always alive
+    sim::VirtualPort port;
+    std::string error;
+    EXPECT_FALSE(port.open(description, {}, 8, &error));
+    EXPECT_NE(error.find("already published"), std::string::npos);
+    port.close();
+    EXPECT_EQ(access((folder + "/pid").c_str(), F_OK), 0);  // not removed by the one that gave up
+    std::system(("rm -rf " + folder).c_str());
+}
+
 TEST(SerialAdapter, CallsOnAHandleNeverOpenedFail) {
     SerialAdapterDriver driver;
     uint32_t rx = 0, tx = 0, ev = 0;

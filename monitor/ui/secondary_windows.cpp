@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QGraphicsSimpleTextItem>
 #include <QMenu>
 #include <QShowEvent>
 #include <QStyle>
@@ -45,7 +46,7 @@ QLineSeries* blueSeries(QChart* chart, QValueAxis* x, QValueAxis* y) {
     return s;
 }
 
-void exportCsv(ui::WindowHost& host, const QLineSeries& series, const QValueAxis& x, const QValueAxis& y) {
+void exportCsv(ui::WindowHost& host, const QLineSeries& series, const QString& xTitle, const QString& yTitle) {
     if (!host.files) return;
     ui::FileDialogSpec spec;
     spec.save = true;
@@ -56,7 +57,7 @@ void exportCsv(ui::WindowHost& host, const QLineSeries& series, const QValueAxis
     const auto path = host.files->ask(spec);
     if (!path) return;
     QString error;
-    if (!writeSeriesCsv(*path, series, x.titleText(), y.titleText(), &error) && host.notifier)
+    if (!writeSeriesCsv(*path, series, xTitle, yTitle, &error) && host.notifier)
         host.notifier->message(error, "Export data as CSV", MsgIcon::Error);
 }
 
@@ -120,7 +121,7 @@ TFrameTempHistory::TFrameTempHistory(QWidget* parent) : QWidget(parent) {
     Series1 = blueSeries(Chart1, axisX, axisY);
     view = new PlotView(this, "Chart1", Chart1);
     view->setGeometry(rect());
-    view->onExportCsv = [this] { exportCsv(host_, *Series1, *axisX, *axisY); };
+    view->onExportCsv = [this] { exportCsv(host_, *Series1, axisX->titleText(), axisY->titleText()); };
     Timer1.setInterval(100);
     connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     Timer1.start();
@@ -148,12 +149,15 @@ TForm_CurrentMeasure::TForm_CurrentMeasure(QWidget* parent) : QWidget(parent, Qt
 
     Chart1 = chart("Current measurement", false);
     axisX = axis(Chart1, "time [s]", 0, CurrentSweep::kAxisMaximum, Qt::AlignBottom);
-    axisY = axis(Chart1, "I [A]", 0, 130, Qt::AlignLeft);
-    axisY->setTitleFont(axisX->titleFont());
+    // The left axis title stands horizontally above the axis.
+    axisY = axis(Chart1, "", 0, 130, Qt::AlignLeft);
+    auto* yTitle = new QGraphicsSimpleTextItem("I [A]", Chart1);
+    yTitle->setFont(axisX->titleFont());
+    yTitle->setPos(10, 8);
     Series1 = blueSeries(Chart1, axisX, axisY);
     view = new PlotView(this, "Chart1", Chart1);
     view->setGeometry(4, 40, 672, 416);
-    view->onExportCsv = [this] { exportCsv(host_, *Series1, *axisX, *axisY); };
+    view->onExportCsv = [this] { exportCsv(host_, *Series1, axisX->titleText(), "I [A]"); };
 
     BitBtn1 = button(this, "BitBtn1", "", {8, 6, 34, 28});
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
