@@ -66,6 +66,14 @@ TEST_F(PublishedAdapter, WritesReachTheBoardAndRepliesAreQueuedAndRead) {
     EXPECT_EQ(n, 0u);
 }
 
+TEST_F(PublishedAdapter, ASecondProgramFindsTheAdapterInUse) {
+    SerialAdapterDriver other;
+    Handle second = kInvalidHandle;
+    EXPECT_EQ(other.openByDescription(description, &second), kDeviceNotFound);
+    driver.close(h);
+    EXPECT_EQ(other.openByDescription(description, &second), kOk);
+}
+
 TEST_F(PublishedAdapter, SettingsAreAppliedAndThePseudoTerminalRefusesWhatItCannotDo) {
     EXPECT_EQ(driver.setBaudRate(h, 115200), kOk);
     EXPECT_EQ(driver.setBaudRate(h, 14400), kOk);

@@ -3,6 +3,7 @@
 #include <QSerialPortInfo>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -64,7 +65,8 @@ int SerialAdapterDriver::openPath(const std::string& path, Device& dev) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return kDeviceNotOpened;
     termios t{};
-    if (!isatty(fd) || tcgetattr(fd, &t) != 0) {
+    // One program at a time: a second one finds the adapter in use, as with the vendor's driver.
+    if (!isatty(fd) || tcgetattr(fd, &t) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return kDeviceNotOpened;
     }
