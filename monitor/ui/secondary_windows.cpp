@@ -227,6 +227,7 @@ void TForm_CurrentMeasure::fitAutoAxis() {
     double top = 0;
     for (const QPointF& p : Series1->points()) top = std::max(top, p.y());
     axisY->setRange(0, top > 0 ? top * 1.05 : 1);
+    axisY->applyNiceNumbers();
 }
 
 void TForm_CurrentMeasure::CheckBox3Click() {
