@@ -13,3 +13,61 @@ bool filterAccepts(const std::array<std::string, 5>& patterns, const proto::Fram
 }
 
 }  // namespace hb::link
+
+namespace hb::link {
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Pairs of hexadecimal digits from the start of text, up to max bytes.
+std::vector<uint8_t> hexPairs(const std::string& text, size_t max) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i + 1 < text.size() && out.size() < max; i += 2) {
+        const int hi = hexValue(text[i]), lo = hexValue(text[i + 1]);
+        if (hi < 0 || lo < 0) break;
+        out.push_back(static_cast<uint8_t>(hi * 16 + lo));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<proto::Frame> parseSendRow(const std::array<std::string, 5>& edits) {
+    std::string joined;
+    for (const std::string& e : edits) joined += e;
+    const std::vector<uint8_t> bytes = hexPairs(joined, 5);
+    if (bytes.size() != 5) return std::nullopt;
+    return proto::Frame{bytes[0], bytes[1], bytes[2], bytes[3], bytes[4]};
+}
+
+std::string deviceTypeLine(uint32_t type) {
+    static const char* kNames[] = {"FT232BM", "FT232AM", "FT100AX", "Unknown", "FT2232C"};
+    return type < 5 ? std::string(" Device : ") + kNames[type] : std::string();
+}
+
+std::string eepromHeader(size_t count) { return format("EEPROM user area = %zu bytes :", count); }
+
+std::string eepromBytes(const uint8_t* data, size_t count) {
+    std::string s = "( ";
+    for (size_t i = 0; i < count; ++i) s += format("%02X ", data[i]);
+    return s + ")";
+}
+
+EepromText parseEepromText(const std::string& text) {
+    EepromText r;
+    const auto open = text.find('('), close = text.find(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) return r;
+    r.parenthesesFound = true;
+    std::string inside;
+    for (size_t i = open + 1; i < close && inside.size() < 256; ++i)
+        if (text[i] != ' ') inside += text[i];
+    r.bytes = hexPairs(inside, 128);
+    return r;
+}
+
+}  // namespace hb::link

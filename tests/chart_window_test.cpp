@@ -48,7 +48,8 @@ TEST_F(ChartWindowTest, CurrentRepliesArePlottedWithTheFactorsCopiedByGraph) {
     EXPECT_EQ(cw.Series1->at(1).x(), 1);
     cw.CheckBox3->setChecked(true);
     cw.CheckBox3Click();
-    EXPECT_LT(cw.axisY->max(), 1.0);  // auto: from the data
+    EXPECT_GE(cw.axisY->max(), 0.79);  // auto: from the data, on a round number
+    EXPECT_LE(cw.axisY->max(), 1.0);
     cw.CheckBox3->setChecked(false);
     cw.CheckBox3Click();
     EXPECT_EQ(cw.axisY->max(), 130);

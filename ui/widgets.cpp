@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -92,17 +93,18 @@ void Memo::addLine(const QString& line) { addLines({line}); }
 
 void Memo::addLines(const QStringList& ls) {
     if (ls.isEmpty()) return;
+    appendText(document()->lastBlock().length() > 1 ? '\n' + ls.join('\n') : ls.join('\n') + '\n');
+}
+
+void Memo::appendText(const QString& text) {
+    // A log follows its newest line unless the user has scrolled away; the caret
+    // stays where the user put it.
+    QScrollBar* bar = verticalScrollBar();
+    const bool following = bar->value() >= bar->maximum();
     QTextCursor c(document());
     c.movePosition(QTextCursor::End);
-    QString text;
-    if (document()->lastBlock().length() > 1) text += '\n';  // end the unfinished last line
-    text += ls.join('\n');
-    text += '\n';
     c.insertText(text);
-    // Keep the newest line in view, as a log should.
-    QTextCursor end(document());
-    end.movePosition(QTextCursor::End);
-    setTextCursor(end);
+    if (following) bar->setValue(bar->maximum());
 }
 
 QLabel* label(QWidget* parent, const QString& name, const QString& text, const QRect& g) {

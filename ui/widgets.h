@@ -60,16 +60,22 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
-// A multi-line text whose lines can be counted and added one by one, the way
-// the link logs are kept (an empty line after the final line break is no line).
+// A multi-line text kept the way the program's logs are: its lines can be counted
+// (an empty line after the final line break is no line), added, and text appended
+// to the current last line.
 class Memo : public QPlainTextEdit {
 public:
     Memo(QWidget* parent, const QString& name, const QRect& geometry, bool readOnly);
     int lineCount() const;
     QStringList lines() const;
+    // Adds a line: after a final line break it is written with its own line break;
+    // after an unfinished line it starts a new line and is left unfinished.
+    // Adding an empty line so ends the current line.
     void addLine(const QString& line);
     // Adds several lines with one edit.
     void addLines(const QStringList& lines);
+    // Appends text to the end of the current last line.
+    void appendText(const QString& text);
 };
 
 QLabel* label(QWidget* parent, const QString& name, const QString& text, const QRect& g);
