@@ -51,6 +51,7 @@ TForm_Main::TForm_Main(MainDeps deps) : deps_(deps), link_(deps.adapter, deps.wa
     wireMonitoring();
     wireControl();
     wireProfiles();
+    wireDiagnostic();
     setFixedSize(kWideWidth, kNormalHeight);
 }
 

@@ -167,6 +167,17 @@ public:
     void CheckErrorFlag() override;
     bool Filter(const proto::Frame& block) override;
 
+    // ---- Frame console, adapter tools, port settings ----
+    void Button_SendClick() { sendRow(0); }
+    void Button1Click() { sendRow(1); }
+    void Button3Click() { sendRow(2); }
+    void Button4Click() { sendRow(3); }
+    void Button_ClearMemoClick();
+    void Button_DeviceInfoClick();
+    void Button_ReadEEpromClick();
+    void Button_WriteEEpromClick();
+    void Configuration1Click();
+
     // ---- Driving-profile mode ----
     void Mode_OfflineClick() { enterProfileMode(); }
     void BtnOfflineClick() { enterProfileMode(); }
@@ -285,6 +296,8 @@ private:
     void brakeClick(bool toVcc);
     void enterProfileMode();
     void wireProfiles();
+    void wireDiagnostic();
+    void sendRow(int row);
     // Keeps the profile editor snapped to this window and the screen border.
     void snapEditor();
     // Commits a current-sense factor edit; refused text shows the message and becomes "1".

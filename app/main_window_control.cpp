@@ -13,6 +13,7 @@
 #include "control/ui/control_groups.h"
 #include "control/ui/driver_config_dialog.h"
 #include "control/ui/secondary_windows.h"
+#include "link/ui/port_config_dialog.h"
 #include "monitor/ui/monitor_groups.h"
 #include "monitor/ui/secondary_windows.h"
 #include "profiles/ui/offline_cmd_editor.h"
@@ -68,6 +69,12 @@ void TForm_Main::setWindows(const SecondaryWindows& w) {
                               [this](bool on) { link_.CaptureBypass = on; }, &deps_.notifier, &deps_.files,
                               &deps_.waiter};
     if (windows_.offlineEditor) windows_.offlineEditor->setHost(host);
+    if (link::TForm_PortConfig* p = windows_.portConfig) {
+        p->setLink(&link_);
+        p->onBaudRateShown = [this](int32_t baud) {
+            Label_BaudRate->setText(QString::asprintf(" Baud Rate : %d", baud));
+        };
+    }
     if (windows_.currentMeasure) windows_.currentMeasure->setHost(host);
     if (windows_.tempGraph) windows_.tempGraph->FrameTempHistory1->setHost(host);
     if (control::TForm_DriverConfig* d = windows_.driverConfig) {

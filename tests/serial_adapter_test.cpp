@@ -188,10 +188,10 @@ TEST_F(UntrustedFolders, OnlyPrivateFoldersWithACharacterDeviceAreListed) {
 }
 
 TEST(VirtualAdapters, InfoFileRoundTripsAndToleratesJunk) {
-    const DeviceInfo info{4, 0x0403A001, "S 1", ""};
+    const DeviceInfo info{4, 0x1D5FA001, "S 1", ""};
     const DeviceInfo back = parseInfo(formatInfo(info));
     EXPECT_EQ(back.type, 4u);
-    EXPECT_EQ(back.id, 0x0403A001u);
+    EXPECT_EQ(back.id, 0x1D5FA001u);
     EXPECT_EQ(back.serial, "S 1");
     const DeviceInfo junk = parseInfo("nonsense\r\nid=zz\ntype=\n");
     EXPECT_EQ(junk.id, 0u);

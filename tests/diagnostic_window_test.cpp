@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "link/ui/diagnostic_area.h"
+#include "link/ui/port_config_dialog.h"
+#include "profiles/ui/offline_cmd_editor.h"
+#include "support/window_harness.h"
+
+using namespace hb;
+using namespace hb::test;
+using Frames = std::vector<proto::Frame>;
+
+namespace {
+
+class DiagnosticWindowTest : public ::testing::Test {
+protected:
+    WindowHarness h;
+    app::TForm_Main& m = h.main;
+    link::DiagnosticArea& d = *m.diag;
+
+    void SetUp() override {
+        h.adapter.answerBoardTest();
+        m.OpenPort();
+        h.adapter.writes.clear();
+        d.Memo_Tx->clear();
+        d.Memo_Rx->clear();
+    }
+    void row(int r, std::array<const char*, 5> texts) {
+        for (int k = 0; k < 5; ++k) d.sendEdits[r][k]->setText(texts[k]);
+    }
+};
+
+TEST_F(DiagnosticWindowTest, SendRowsSendAnyFiveBytesOrExplain) {
+    row(0, {"AB", "cd", "EF", "01", "23"});
+    m.Button_SendClick();
+    EXPECT_EQ(h.sent(), (Frames{{0xAB, 0xCD, 0xEF, 0x01, 0x23}}));
+    EXPECT_EQ(d.Memo_Tx->lines(), QStringList{" AB CD EF 01 23  ->  Command"});
+    row(3, {"01", "0C", "00", "00", "0"});
+    m.Button4Click();
+    ASSERT_EQ(h.notifier.boxes.size(), 1u);
+    EXPECT_EQ(h.notifier.boxes[0].text, "Text did not contain valid hexadecimal characters ('0'..'F')");
+    EXPECT_EQ(h.notifier.boxes[0].caption, "FTDI");
+    EXPECT_EQ(h.notifier.boxes[0].icon, ui::MsgIcon::Exclamation);
+    EXPECT_EQ(h.sent().size(), 1u);
+    // A typed frame follows the capture rule like any other.
+    m.BtnOfflineClick();
+    m.windows().offlineEditor->CheckBoxOffline->setChecked(true);
+    row(1, {"01", "01", "03", "00", "01"});
+    m.Button1Click();
+    EXPECT_EQ(h.sent().size(), 1u);
+    EXPECT_EQ(m.windows().offlineEditor->table.CommandCount, 1);
+    EXPECT_EQ(m.windows().offlineEditor->table.cell(1, 6), "  ->  Command");
+}
+
+TEST_F(DiagnosticWindowTest, FilterAndPauseAreNeverBothDown) {
+    d.SpeedButton_Filter->click();
+    EXPECT_TRUE(d.SpeedButton_Filter->isChecked());
+    d.SpeedButtonPause->click();
+    EXPECT_TRUE(d.SpeedButtonPause->isChecked());
+    EXPECT_FALSE(d.SpeedButton_Filter->isChecked());
+    d.SpeedButton_Filter->click();
+    EXPECT_FALSE(d.SpeedButtonPause->isChecked());
+    // A pattern edit holding something other than "xx" or upper-case hex matches nothing.
+    d.filterEdits[1]->setText("0c");
+    h.adapter.queue({1, 0x0C, 0, 0, 0});
+    m.Timer_RxTimer();
+    EXPECT_TRUE(d.Memo_Rx->lines().isEmpty());
+    d.filterEdits[1]->setText("0C");
+    h.adapter.queue({1, 0x0C, 0, 0, 0});
+    m.Timer_RxTimer();
+    EXPECT_EQ(d.Memo_Rx->lineCount(), 1);
+}
+
+TEST_F(DiagnosticWindowTest, ClearResetsLogsAndCountersButNotTheLeftover) {
+    h.adapter.failing.insert(Op::Write);
+    m.send(proto::readVbat());
+    h.adapter.failing.clear();
+    h.adapter.queue({1, 0x0C, 0, 0, 0, 7});
+    m.Timer_RxTimer();
+    m.Timer_RxTimer();  // the stale byte is purged
+    EXPECT_FALSE(d.Label_Purge->isHidden());
+    m.Button_ClearMemoClick();
+    for (QLabel* l : {d.Label_Tx_Value, d.Label_Rx_Value, d.Label_Purge_Value, d.Label_WriteError_Value})
+        EXPECT_EQ(l->text(), "0");
+    for (QLabel* l : {d.Label_Purge, d.Label_WriteError, d.Label_ReadError}) EXPECT_TRUE(l->isHidden());
+    EXPECT_TRUE(d.Memo_Tx->lines().isEmpty());
+    EXPECT_TRUE(d.Memo_Rx->lines().isEmpty());
+    EXPECT_EQ(m.boardLink().counters().RxCount, 0);
+}
+
+TEST_F(DiagnosticWindowTest, PortSettingsApplyAtOnce) {
+    link::TForm_PortConfig& p = *m.windows().portConfig;
+    EXPECT_EQ(p.ComboBox_BaudRate->currentText(), "38400");  // shown although the link runs at 19200
+    EXPECT_EQ(m.boardLink().settings().BaudRate, 19200);
+    p.ComboBox_BaudRate->setCurrentIndex(10);
+    EXPECT_EQ(m.boardLink().settings().BaudRate, 115200);
+    EXPECT_EQ(h.adapter.baud, 115200);
+    EXPECT_EQ(m.Label_BaudRate->text(), " Baud Rate : 115200");
+    p.ComboBox_StopBits->setCurrentIndex(1);
+    EXPECT_EQ(h.adapter.stopBits, 2);
+    EXPECT_EQ(h.adapter.dataBits, 8);
+    EXPECT_EQ(h.adapter.parity, 0);
+    p.ComboBox_Parity->setCurrentIndex(2);
+    EXPECT_EQ(h.adapter.parity, 2);
+    p.ComboBox_DataBits->setCurrentIndex(-1);  // no selection: the value stays, the call is made anyway
+    EXPECT_EQ(m.boardLink().settings().DataBits, 8);
+    m.Configuration1Click();
+    EXPECT_EQ(h.modal.shown.back(), &p);
+    // A reconnect opens the adapter with the current settings.
+    m.ResetCommunication1Click();
+    EXPECT_EQ(h.adapter.baud, 115200);
+}
+
+TEST_F(DiagnosticWindowTest, DeviceInfoListsTheAdapter) {
+    h.adapter.info = {0, 0x1D5F4A21, "A1B2", "H-Bridge"};
+    m.Button_DeviceInfoClick();
+    EXPECT_EQ(d.Memo_Rx->toPlainText(),
+              " Device : FT232BM\n VID : 1D5F\n PID : 4A21\n Serial number : A1B2\n Description : H-Bridge\n");
+    h.adapter.info.type = 9;
+    m.Button_DeviceInfoClick();
+    EXPECT_EQ(d.Memo_Rx->lines().first(), " VID : 1D5F");
+    h.adapter.failing.insert(Op::GetDeviceInfo);
+    m.Button_DeviceInfoClick();  // nothing happens
+    EXPECT_EQ(d.Memo_Rx->lines().first(), " VID : 1D5F");
+}
+
+TEST_F(DiagnosticWindowTest, ReadThenWriteRoundTripsTheUserArea) {
+    h.adapter.eeprom = {0x12, 0xAB, 0x00};
+    m.Button_ReadEEpromClick();
+    EXPECT_EQ(d.Memo_Rx->toPlainText(), "EEPROM user area = 3 bytes :\n( 12 AB 00 )\n");
+    d.Memo_Rx->setPlainText("EEPROM user area = 3 bytes :\n( 7f ab 01 )\n");  // edited, lower case
+    h.adapter.queue({1, 0x0C, 0, 0, 0});  // frames keep arriving meanwhile
+    m.Timer_RxTimer();
+    m.Button_WriteEEpromClick();
+    EXPECT_EQ(h.adapter.eeprom, (std::vector<uint8_t>{0x7F, 0xAB, 0x01}));
+    EXPECT_EQ(d.Memo_Rx->lines().last(), "Write to EEPROM = OK");
+}
+
+TEST_F(DiagnosticWindowTest, WriteRefusalsAndFailures) {
+    struct Row {
+        const char* text;
+        std::vector<Op> failing;
+        const char* answer;
+    };
+    const Row rows[] = {
+        {") 12 AB 00 (", {}, "Not find '(' or ')'"},
+        {"( 12 AB\n00 )", {}, "Write to EEPROM not successful !"},  // short: refused
+        {"( 12 AB 00 )", {Op::EeWrite}, "Write to EEPROM not successful !"},  // a failed write is not success
+        {"( 12 AB 00 )", {Op::EeSize}, "Write to EEPROM not successful !"},   // no size: nothing written
+    };
+    for (const Row& r : rows) {
+        h.adapter.eeprom = {1, 2, 3};
+        h.adapter.failing = {r.failing.begin(), r.failing.end()};
+        d.Memo_Rx->setPlainText(r.text);
+        m.Button_WriteEEpromClick();
+        EXPECT_EQ(d.Memo_Rx->lines().last(), r.answer) << r.text;
+        EXPECT_EQ(h.adapter.eeprom, (std::vector<uint8_t>{1, 2, 3})) << r.text;
+    }
+    h.adapter.failing = {Op::EeRead};
+    d.Memo_Rx->setPlainText(" 01 0C 00 00 00  ->  VBat\n");
+    m.Button_ReadEEpromClick();
+    EXPECT_EQ(d.Memo_Rx->lines(), (QStringList{" 01 0C 00 00 00  ->  VBat", "EEPROM read failed!"}));
+}
+
+TEST_F(DiagnosticWindowTest, ALargerUserAreaReadsOnly64BytesAndRefusesTheWriteBack) {
+    h.adapter.eeprom = std::vector<uint8_t>(100, 0x5A);
+    m.Button_ReadEEpromClick();
+    EXPECT_EQ(d.Memo_Rx->lines().first(), "EEPROM user area = 64 bytes :");
+    m.Button_WriteEEpromClick();
+    EXPECT_EQ(d.Memo_Rx->lines().last(), "Write to EEPROM not successful !");
+}
+
+}  // namespace
