@@ -9,6 +9,7 @@
 #include <QStatusBar>
 
 #include "app/about_box.h"
+#include "control/ui/secondary_windows.h"
 #include "app/app_icon.h"
 #include "control/ui/control_groups.h"
 #include "link/ui/diagnostic_area.h"
@@ -27,12 +28,6 @@ constexpr int kMenuHeight = 22;
 constexpr int kStatusHeight = 22;
 constexpr int kNormalAreaHeight = TForm_Main::kNormalHeight - kMenuHeight - kStatusHeight;
 
-// Adds a log line, clearing the log first when it already holds more than 49 lines.
-void appendLog(Memo* memo, const std::string& line) {
-    if (memo->lineCount() > 49) memo->clear();
-    memo->addLine(QString::fromStdString(line));
-}
-
 }  // namespace
 
 TForm_Main::TForm_Main(MainDeps deps) : deps_(deps), link_(deps.adapter, deps.waiter, *this, *this) {
@@ -47,6 +42,8 @@ TForm_Main::TForm_Main(MainDeps deps) : deps_(deps), link_(deps.adapter, deps.wa
     buildMenus();
     buildStatusBar();
     buildControls(central);
+    rxLog_ = std::make_unique<BatchedLog>(diag->Memo_Rx);
+    txLog_ = std::make_unique<BatchedLog>(diag->Memo_Tx);
     buildTimers();
     wireMonitoring();
     wireControl();
@@ -238,10 +235,53 @@ void TForm_Main::About1Click() {
 void TForm_Main::Timer_RxTimer() {
     Timer_Rx.stop();
     struct Restart {
-        QTimer& t;
-        ~Restart() { t.start(); }
-    } restart{Timer_Rx};
+        TForm_Main& m;
+        ~Restart() {
+            m.endBatch();
+            m.Timer_Rx.start();
+        }
+    } restart{*this};
+    beginBatch();
     link_.receivePoll();
+}
+
+void TForm_Main::beginBatch() {
+    batching_ = true;
+    rxLog_->beginBatch();
+    txLog_->beginBatch();
+    if (windows_.spiHistory) windows_.spiHistory->beginBatch();
+}
+
+void TForm_Main::endBatch() {
+    if (!batching_) return;
+    batching_ = false;
+    rxLog_->flush();
+    txLog_->flush();
+    if (windows_.spiHistory) windows_.spiHistory->flush();
+    const link::LinkCounters& c = link_.counters();
+    const std::pair<link::Counter, int32_t> counters[] = {{link::Counter::Tx, c.TxCount},
+                                                          {link::Counter::Rx, c.RxCount},
+                                                          {link::Counter::Purge, c.PurgeCount},
+                                                          {link::Counter::WriteError, c.WriteErrorCount},
+                                                          {link::Counter::ReadError, c.ReadErrorCount}};
+    for (const auto& [which, value] : counters)
+        if (dirtyCounters_ & (1u << static_cast<unsigned>(which))) diag->showCounter(which, value);
+    dirtyCounters_ = 0;
+    for (const auto& [label, text] : pendingTexts_) label->setText(text);
+    pendingTexts_.clear();
+}
+
+void TForm_Main::setText(QLabel* label, const QString& text) {
+    if (!batching_) {
+        label->setText(text);
+        return;
+    }
+    for (auto& pending : pendingTexts_)
+        if (pending.first == label) {
+            pending.second = text;
+            return;
+        }
+    pendingTexts_.emplace_back(label, text);
 }
 
 void TForm_Main::TimerMeasurementTimer() {
@@ -292,13 +332,18 @@ void TForm_Main::setConfigurationEnabled(bool on) {
 
 void TForm_Main::showRevision(uint8_t r) { statusPanels_[3]->setText(QString::asprintf(" Mivra rev %.1f", r * 0.1)); }
 
-void TForm_Main::showCounter(link::Counter which, int32_t value) { diag->showCounter(which, value); }
+void TForm_Main::showCounter(link::Counter which, int32_t value) {
+    if (batching_)
+        dirtyCounters_ |= 1u << static_cast<unsigned>(which);
+    else
+        diag->showCounter(which, value);
+}
 
-void TForm_Main::logSent(const std::string& line) { appendLog(diag->Memo_Tx, line); }
+void TForm_Main::logSent(const std::string& line) { txLog_->addLogLine(QString::fromStdString(line)); }
 
 void TForm_Main::frameReceived(const proto::Frame& b) { Decode_MSG(b); }
 
-void TForm_Main::logReceived(const std::string& line) { appendLog(diag->Memo_Rx, line); }
+void TForm_Main::logReceived(const std::string& line) { rxLog_->addLogLine(QString::fromStdString(line)); }
 
 bool TForm_Main::pauseDown() const { return diag->pauseDown(); }
 

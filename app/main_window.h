@@ -6,12 +6,15 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "link/link.h"
 #include "control/pwm_state.h"
 #include "monitor/board_state.h"
 #include "monitor/reply_decoder.h"
 #include "ui/seams.h"
+#include "ui/widgets.h"
 
 class QAction;
 class QCheckBox;
@@ -311,6 +314,14 @@ private:
     monitor::BoardState board_;
     monitor::ReplyDecoder decoder_{board_, *this};
     bool committing_ = false;
+    // A receive tick collects its log lines and display texts and shows them once.
+    void beginBatch();
+    void endBatch();
+    void setText(QLabel* label, const QString& text);
+    bool batching_ = false;
+    std::unique_ptr<ui::BatchedLog> rxLog_, txLog_;
+    unsigned dirtyCounters_ = 0;
+    std::vector<std::pair<QLabel*, QString>> pendingTexts_;
     bool snapAttached_ = false;
     bool snapping_ = false;
     bool editorDocked_ = false;

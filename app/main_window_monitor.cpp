@@ -50,16 +50,16 @@ void TForm_Main::showFactors(float kfact, float rsense) {
     current->EditRsense->setText(QString::fromStdString(monitor::factorText(rsense)));
 }
 
-void TForm_Main::showBattery(const std::string& text) { measurements->PanelVBAT->setText(QString::fromStdString(text)); }
+void TForm_Main::showBattery(const std::string& text) { setText(measurements->PanelVBAT, QString::fromStdString(text)); }
 
-void TForm_Main::showCurrent(const std::string& text) { current->PanelCS->setText(QString::fromStdString(text)); }
+void TForm_Main::showCurrent(const std::string& text) { setText(current->PanelCS, QString::fromStdString(text)); }
 
 void TForm_Main::sendToIoutBuffer(float us) {
     if (windows_.currentMeasure) windows_.currentMeasure->Send_to_Iout_buffer(us);
 }
 
 void TForm_Main::showBoardTemperature(const std::string& text, monitor::ThermoBands bands) {
-    measurements->PanelTemperature->setText(QString::fromStdString(text));
+    setText(measurements->PanelTemperature, QString::fromStdString(text));
     measurements->Shape17->setVisible(bands != monitor::ThermoBands::None);
     measurements->Shape18->setVisible(bands == monitor::ThermoBands::Both);
 }
@@ -114,7 +114,7 @@ void TForm_Main::showStatusRegister(uint8_t value) { kestroSpi->FrameSPIRegister
 void TForm_Main::showIdentity(int index, uint8_t value) {
     QLabel* panels[] = {kestroSpi->Panel_SPI_IDH, kestroSpi->Panel_SPI_SVC, kestroSpi->Panel_SPI_PC,
                         kestroSpi->Panel_SPI_FID};
-    panels[index]->setText(QString::asprintf("0x%02X", value));
+    setText(panels[index], QString::asprintf("0x%02X", value));
 }
 
 void TForm_Main::SPI_History(const proto::Frame& block, const std::string& name) {

@@ -114,18 +114,39 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text, const Q
     return l;
 }
 
+void Panel::setColors(const QColor& fill, const QColor& text) {
+    if (fill == fill_ && text == text_) return;
+    fill_ = fill;
+    text_ = text;
+    update();
+}
+
+void Panel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), fill_);
+    drawFrame(&p);
+    p.setPen(text_);
+    p.setFont(font());
+    p.drawText(contentsRect(), static_cast<int>(alignment()), text());
+}
+
 QLabel* panel(QWidget* parent, const QString& name, const QString& text, const QRect& g, const QColor& fill,
               bool sunken) {
-    auto* l = label(parent, name, text, g);
+    auto* l = new Panel(parent, text);
+    l->setObjectName(name);
+    l->setGeometry(g);
     l->setAlignment(Qt::AlignCenter);
     l->setFrameStyle(QFrame::Panel | (sunken ? QFrame::Sunken : QFrame::Raised));
     l->setLineWidth(1);
-    l->setAutoFillBackground(true);
-    setPanelColors(l, fill, colors::Black);
+    l->setColors(fill, colors::Black);
     return l;
 }
 
 void setPanelColors(QLabel* p, const QColor& fill, const QColor& text) {
+    if (auto* panel = dynamic_cast<Panel*>(p)) {
+        panel->setColors(fill, text);
+        return;
+    }
     QPalette pal = p->palette();
     pal.setColor(QPalette::Window, fill);
     pal.setColor(QPalette::WindowText, text);
@@ -140,8 +161,15 @@ void paintPanel(QLabel* p, PanelState state) {
     }
 }
 
-QColor panelColor(const QWidget* p) { return p->palette().color(QPalette::Window); }
-QColor panelTextColor(const QWidget* p) { return p->palette().color(QPalette::WindowText); }
+QColor panelColor(const QWidget* p) {
+    if (auto* panel = dynamic_cast<const Panel*>(p)) return panel->fill();
+    return p->palette().color(QPalette::Window);
+}
+
+QColor panelTextColor(const QWidget* p) {
+    if (auto* panel = dynamic_cast<const Panel*>(p)) return panel->textColor();
+    return p->palette().color(QPalette::WindowText);
+}
 
 QPushButton* button(QWidget* parent, const QString& name, const QString& text, const QRect& g) {
     auto* b = new QPushButton(text, parent);
@@ -252,6 +280,50 @@ private:
 
 void onMouseUp(QWidget* widget, std::function<void()> handler) {
     widget->installEventFilter(new MouseUpFilter(widget, std::move(handler)));
+}
+
+}  // namespace hb::ui
+
+namespace hb::ui {
+
+void BatchedLog::clear() {
+    if (!batching_) {
+        memo_->clear();
+        return;
+    }
+    cleared_ = true;
+    pending_.clear();
+    count_ = 0;
+}
+
+void BatchedLog::addLine(const QString& line) {
+    if (!batching_) {
+        memo_->addLine(line);
+        return;
+    }
+    pending_ << line;
+    ++count_;
+}
+
+void BatchedLog::addLogLine(const QString& line) {
+    if (lineCount() > 49) clear();
+    addLine(line);
+}
+
+void BatchedLog::beginBatch() {
+    if (batching_) return;
+    batching_ = true;
+    cleared_ = false;
+    count_ = memo_->lineCount();
+    pending_.clear();
+}
+
+void BatchedLog::flush() {
+    if (!batching_) return;
+    batching_ = false;
+    if (cleared_) memo_->clear();
+    memo_->addLines(pending_);
+    pending_.clear();
 }
 
 }  // namespace hb::ui

@@ -78,6 +78,24 @@ public:
     void appendText(const QString& text);
 };
 
+// A bordered panel with a centred caption whose fill and text colours are state.
+// It paints them itself: replies recolour panels many times a second, and a
+// palette change per recolouring costs far more.
+class Panel : public QLabel {
+public:
+    Panel(QWidget* parent, const QString& text) : QLabel(text, parent) {}
+    void setColors(const QColor& fill, const QColor& text);
+    QColor fill() const { return fill_; }
+    QColor textColor() const { return text_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QColor fill_{colors::Light3D};
+    QColor text_{colors::Black};
+};
+
 QLabel* label(QWidget* parent, const QString& name, const QString& text, const QRect& g);
 // A bordered panel with a centred caption and a fill colour (the fill is state).
 QLabel* panel(QWidget* parent, const QString& name, const QString& text, const QRect& g,
@@ -112,5 +130,32 @@ namespace hb::ui {
 // Runs a handler after the widget has handled a mouse-button release over it
 // (a click made with the mouse, never one made with the keyboard).
 void onMouseUp(QWidget* widget, std::function<void()> handler);
+
+}  // namespace hb::ui
+
+namespace hb::ui {
+
+// A log of at most 50 lines kept in a Memo: the memo is cleared before a line is
+// added when it holds more than 49. While batching, lines and clears are
+// collected and applied in one edit by flush(), with the same result as adding
+// them one by one.
+class BatchedLog {
+public:
+    explicit BatchedLog(Memo* memo) : memo_(memo) {}
+    int lineCount() const { return batching_ ? count_ : memo_->lineCount(); }
+    void clear();
+    void addLine(const QString& line);
+    // Clears first when the log is full, then adds the line.
+    void addLogLine(const QString& line);
+    void beginBatch();
+    void flush();
+
+private:
+    Memo* memo_;
+    bool batching_ = false;
+    bool cleared_ = false;
+    int count_ = 0;
+    QStringList pending_;
+};
 
 }  // namespace hb::ui

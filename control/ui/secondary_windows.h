@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QWidget>
+#include <memory>
 
 #include "control/spi_history.h"
 #include "ui/widgets.h"
@@ -15,14 +16,18 @@ public:
     explicit TForm_CommunicationHistory(QWidget* parent = nullptr);
 
     void SPI_History(const proto::Frame& data, const std::string& text);
-    void Button1Click() { Memo_SPI->clear(); }
+    void Button1Click() { log_->clear(); }
+    // Lines logged between these two calls are shown in one edit.
+    void beginBatch() { log_->beginBatch(); }
+    void flush() { log_->flush(); }
 
-    ui::Memo* Memo_SPI;
+    ui::Memo* Memo_SPI = nullptr;
     QCheckBox* CheckBox_Filter;
     QPushButton* Button1;
 
 private:
-    SpiHistoryLog log_;
+    SpiHistoryLog history_;
+    std::unique_ptr<ui::BatchedLog> log_;
 };
 
 }  // namespace hb::control
