@@ -150,7 +150,8 @@ void TForm_Main::buildControls(QWidget* c) {
     current = new monitor::CurrentMeasurementGroup(c, {310, 176, 247, 76});
     CheckBox_ReadPort = checkBox(c, "CheckBox_ReadPort", "Read Port Status", {312, 256, 150, 20}, true);
     pwm = new control::PwmGroup(c, {4, 280, 300, 132});
-    motion = new control::MotionGroup(c);
+    motionGroup_ = std::make_unique<control::MotionGroup>(c);
+    motion = motionGroup_.get();
     dralm = new monitor::DralmDiagnosticPanel(c, {4, 414, 300, 102});
 
     BtnOffline = button(c, "BtnOffline", "Driving Profiles ...", {310, 418, 130, 26});

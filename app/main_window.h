@@ -319,6 +319,7 @@ private:
     void endBatch();
     void setText(QLabel* label, const QString& text);
     bool batching_ = false;
+    std::unique_ptr<control::MotionGroup> motionGroup_;  // holds pointers to child widgets only
     std::unique_ptr<ui::BatchedLog> rxLog_, txLog_;
     unsigned dirtyCounters_ = 0;
     std::vector<std::pair<QLabel*, QString>> pendingTexts_;
