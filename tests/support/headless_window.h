@@ -1,0 +1,68 @@
+// The board link and reply decoder without widgets: a stand-in for the main
+// window that decodes every block and keeps the received-frames log with its
+// 50-line rule. Used by the receive-path benchmark and the receive fuzzer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "link/link.h"
+#include "monitor/reply_decoder.h"
+
+namespace hb::test {
+
+class HeadlessWindow : public link::LinkView, public link::CaptureSeam, public monitor::DecoderView {
+public:
+    monitor::BoardState board;
+    monitor::ReplyDecoder decoder{board, *this};
+    std::vector<std::string> log;
+    std::string battery, current, temperature;
+    int handshakes = 0;
+
+    // link::LinkView
+    void showConnectionState(link::ConnectionState) override {}
+    void showRevision(uint8_t) override {}
+    void showCounter(link::Counter, int32_t) override {}
+    void logSent(const std::string&) override {}
+    void frameReceived(const proto::Frame& b) override { decoder.Decode_MSG(b); }
+    void startApplication() override {
+        ++handshakes;
+        board.DaughterBoardCode = 255;
+    }
+    bool pauseDown() const override { return false; }
+    // link::CaptureSeam
+    bool recordingOn() const override { return false; }
+    void addCommand(const proto::Frame&, const std::string&) override {}
+    // monitor::DecoderView
+    void showBoardType(uint8_t) override {}
+    void showFactors(float, float) override {}
+    void showBattery(const std::string& t) override { battery = t; }
+    void showCurrent(const std::string& t) override { current = t; }
+    void sendToIoutBuffer(float) override {}
+    void showBoardTemperature(const std::string& t, monitor::ThermoBands) override { temperature = t; }
+    void showFaultPanels(const monitor::FaultPanels&) override {}
+    void Temperature(uint8_t) override {}
+    void Temperature_Cordax(uint8_t) override {}
+    void applyDaughterBoard(uint8_t) override {}
+    void applyPowerStage(uint8_t) override {}
+    void incompatibleFirmware() override {}
+    void spiActivity() override {}
+    void showGlobalStatus(uint8_t) override {}
+    void showStatusRegister(uint8_t) override {}
+    void showIdentity(int, uint8_t) override {}
+    void CheckErrorFlag() override {}
+    void SPI_History(const proto::Frame&, const std::string&) override {}
+    bool Filter(const proto::Frame&) override { return true; }
+    void logReceived(const std::string& line) override {
+        if (log.size() > 49) log.clear();
+        log.push_back(line);
+    }
+};
+
+class NoWait : public link::Waiter {
+public:
+    void processEvents() override {}
+    void waitMs(int) override {}
+};
+
+}  // namespace hb::test
