@@ -17,6 +17,7 @@
 
 using namespace hb;
 using namespace hb::sim;
+using hb::proto::Frame;
 
 namespace {
 
@@ -169,6 +170,13 @@ int main(int argc, char** argv) {
     BoardModel board(config, static_cast<uint32_t>(getpid()));
     const auto start = std::chrono::steady_clock::now();
     auto last = start;
+    auto logFrames = [&](const std::vector<Frame>& frames) {
+        if (!log) return;
+        const long ms = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        for (const auto& f : frames) std::fprintf(log, "%ld %02X %02X %02X %02X %02X\n", ms, f[0], f[1], f[2], f[3], f[4]);
+        std::fflush(log);
+    };
     bool stdinOpen = true;
     std::string pendingLine;
     Bytes out;
@@ -178,16 +186,7 @@ int main(int argc, char** argv) {
         ::poll(fds, 2, 5);
         if (fds[0].revents & POLLIN) {
             const ssize_t n = ::read(port.masterFd(), buf, sizeof buf);
-            if (n > 0) {
-                const auto frames = board.receive(buf, static_cast<size_t>(n), out);
-                if (log) {
-                    const long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                          std::chrono::steady_clock::now() - start).count());
-                    for (const auto& f : frames)
-                        std::fprintf(log, "%ld %02X %02X %02X %02X %02X\n", ms, f[0], f[1], f[2], f[3], f[4]);
-                    std::fflush(log);
-                }
-            }
+            if (n > 0) logFrames(board.receive(buf, static_cast<size_t>(n), out));
         }
         if (fds[1].revents & (POLLIN | POLLHUP)) {
             char line[512];
@@ -211,6 +210,12 @@ int main(int argc, char** argv) {
             last += std::chrono::milliseconds(elapsed);
         }
         if (!out.empty()) writeAll(port.masterFd(), out);
+    }
+    // Frames the program wrote before we stopped are still taken and logged.
+    ssize_t n;
+    while ((n = ::read(port.masterFd(), buf, sizeof buf)) > 0) {
+        Bytes ignored;
+        logFrames(board.receive(buf, static_cast<size_t>(n), ignored));
     }
     port.close();
     if (log) std::fclose(log);

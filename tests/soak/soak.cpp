@@ -1,0 +1,229 @@
+// hbridge-soak: the real main window in process, with the production serial
+// adapter driver, against real hbridge-sim processes for a given time while the
+// simulator sends junk, falls silent, announces resets, reports faults and is
+// stopped and started again. At the end it checks that the program is alive and
+// exact: the event loop answers quickly, every restart was reconnected, every
+// frame counted as sent is in the simulators' logs, every failed write is
+// counted, and memory stayed flat. Usage: hbridge-soak SIM-PROGRAM SECONDS
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "link/adapter/serial_adapter_driver.h"
+
+namespace {
+
+long rssKb() {
+    std::ifstream f("/proc/self/status");
+    std::string key;
+    long kb = 0;
+    while (f >> key)
+        if (key == "VmRSS:") return (f >> kb) ? kb : 0;
+    return 0;
+}
+
+// Counts the frames the program tries to write (the board test aside).
+class CountingAdapter : public hb::adapter::SerialAdapterDriver {
+public:
+    long attempts = 0;
+    int write(hb::adapter::Handle h, const uint8_t* data, uint32_t count, uint32_t* written) override {
+        const bool boardTest = count == 5 && std::equal(data, data + 5, hb::proto::kBoardTestFrame.begin());
+        if (!boardTest) ++attempts;
+        return SerialAdapterDriver::write(h, data, count, written);
+    }
+};
+
+class CountingNotifier : public hb::ui::Notifier {
+public:
+    int messages = 0;
+    void message(const QString&, const QString&, hb::ui::MsgIcon) override { ++messages; }
+};
+
+class NoModal : public hb::ui::ModalRunner {
+public:
+    int runModal(QDialog*) override { return 0; }
+};
+
+class NoFiles : public hb::ui::FilePrompt {
+public:
+    std::optional<QString> ask(const hb::ui::FileDialogSpec&) override { return std::nullopt; }
+};
+
+struct Sim {
+    pid_t pid = -1;
+    int commands = -1;  // the simulator's standard input
+    std::string log;
+};
+
+Sim startSim(const std::string& program, const std::string& log) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[0], 0);
+        close(fds[0]);
+        close(fds[1]);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 2);
+        execl(program.c_str(), program.c_str(), "--log", log.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[0]);
+    fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+    // Wait until the adapter is published, so the next receive tick finds it.
+    for (int i = 0; i < 100; ++i) {
+        if (access((hb::adapter::virtualAdapterRoot() + "/H-Bridge/tty").c_str(), F_OK) == 0) break;
+        usleep(20000);
+    }
+    return {pid, fds[1], log};
+}
+
+void command(const Sim& s, const std::string& line) {
+    const std::string text = line + "\n";
+    if (write(s.commands, text.data(), text.size()) < 0) std::perror("hbridge-soak: command");
+}
+
+// Stops a simulator and waits for it; the user-interface thread writes nothing meanwhile.
+void stopSim(Sim& s) {
+    if (s.pid <= 0) return;
+    kill(s.pid, SIGTERM);
+    waitpid(s.pid, nullptr, 0);
+    close(s.commands);
+    s.pid = -1;
+}
+
+struct LogCount {
+    long frames = 0, boardTests = 0, handshakes = 0;
+};
+
+LogCount countLog(const std::string& path) {
+    LogCount c;
+    std::ifstream f(path);
+    std::string line;
+    while (std::getline(f, line)) {
+        const std::string frame = line.substr(line.find(' ') + 1);
+        if (frame == "7F 5A 55 AA 01")
+            ++c.boardTests;
+        else
+            ++c.frames;
+        if (frame == "01 10 03 00 00") ++c.handshakes;
+    }
+    return c;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: hbridge-soak SIM-PROGRAM SECONDS\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::string simProgram = argv[1];
+    const int seconds = std::atoi(argv[2]);
+    char dirTemplate[] = "/tmp/hbridge-soak-XXXXXX";
+    const std::string dir = mkdtemp(dirTemplate);
+
+    QApplication app(argc, argv);
+    hb::app::applyLook(app);
+    CountingAdapter adapter;
+    hb::ui::QtWaiter waiter;
+    CountingNotifier notifier;
+    NoModal modal;
+    NoFiles files;
+
+    std::vector<std::string> logs;
+    Sim sim = startSim(simProgram, dir + "/sim0.log");
+    logs.push_back(sim.log);
+    hb::app::AppWindows windows = hb::app::createWindows({adapter, waiter, notifier, modal, files});
+    hb::app::TForm_Main& main = *windows.main;
+    main.show();
+    main.StatusBar1DblClick();
+
+    std::mt19937 rng(20261212);
+    long rssWarm = 0;
+    int restarts = 0;
+    QTimer chaos;
+    chaos.setInterval(1500);
+    QObject::connect(&chaos, &QTimer::timeout, [&] {
+        switch (std::uniform_int_distribution<int>(0, 6)(rng)) {
+            case 0: command(sim, "junk " + std::to_string(std::uniform_int_distribution<int>(1, 40)(rng))); break;
+            case 1:
+                command(sim, "silent on");
+                QTimer::singleShot(1000, [&] { command(sim, "silent off"); });
+                break;
+            case 2: command(sim, "reset"); break;
+            case 3: command(sim, "fault a ot"); break;
+            case 4: command(sim, "fault clear"); break;
+            case 5: command(sim, "kestro-status 10 03"); break;
+            default:
+                stopSim(sim);
+                QTimer::singleShot(600, [&] {  // the program notices, then the board comes back
+                    sim = startSim(simProgram, dir + "/sim" + std::to_string(++restarts) + ".log");
+                    logs.push_back(sim.log);
+                });
+        }
+    });
+    QTimer::singleShot(3000, [&] {
+        rssWarm = rssKb();
+        chaos.start();
+    });
+
+    int failures = 0;
+    auto check = [&](bool ok, const std::string& what) {
+        std::printf("%s: %s\n", ok ? "ok  " : "FAIL", what.c_str());
+        failures += ok ? 0 : 1;
+    };
+    QTimer::singleShot(seconds * 1000, [&] {
+        chaos.stop();
+        command(sim, "silent off");
+        command(sim, "fault clear");
+        // Let the last restart connect, then look.
+        QTimer::singleShot(3000, [&] {
+            QElapsedTimer answer;
+            answer.start();
+            QTimer::singleShot(0, [&, answer] {
+                const qint64 ms = answer.elapsed();
+                const hb::link::LinkCounters c = main.boardLink().counters();
+                stopSim(sim);  // drains and logs every frame written so far
+                long logged = 0, reconnected = 0;
+                for (size_t i = 0; i < logs.size(); ++i) {
+                    const LogCount lc = countLog(logs[i]);
+                    logged += lc.frames;
+                    if (lc.boardTests > 0 && lc.handshakes > 0) ++reconnected;
+                }
+                const long rssEnd = rssKb();
+                std::printf("seconds=%d restarts=%d tx=%d write_errors=%d rx=%d purges=%d read_errors=%d messages=%d\n",
+                            seconds, restarts, c.TxCount, c.WriteErrorCount, c.RxCount, c.PurgeCount,
+                            c.ReadErrorCount, notifier.messages);
+                check(ms < 100, "the event loop answers within 100 ms (" + std::to_string(ms) + " ms)");
+                check(reconnected == static_cast<long>(logs.size()),
+                      "every simulator run saw a board test and a handshake (" + std::to_string(reconnected) + " of " +
+                          std::to_string(logs.size()) + ")");
+                check(logged == c.TxCount, "every frame counted as sent is in the logs (" + std::to_string(logged) +
+                                               " logged, " + std::to_string(c.TxCount) + " counted)");
+                check(adapter.attempts == c.TxCount + c.WriteErrorCount,
+                      "every failed write is counted (" + std::to_string(adapter.attempts) + " attempts)");
+                check(rssEnd - rssWarm < 8 * 1024, "memory stays flat (" + std::to_string(rssWarm) + " kB -> " +
+                                                       std::to_string(rssEnd) + " kB)");
+                std::printf("%d passed, %d failed\n", 5 - failures, failures);
+                QCoreApplication::exit(failures ? 1 : 0);
+            });
+        });
+    });
+    const int rc = app.exec();
+    stopSim(sim);
+    std::system(("rm -rf " + dir).c_str());
+    return rc;
+}
