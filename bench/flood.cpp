@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "app/application.h"
+#include "tests/support/quiet_seams.h"
 #include "bench/flood_adapter.h"
 
 namespace {
@@ -30,21 +31,6 @@ long rssKb() {
     return kb;
 }
 
-class SilentNotifier : public hb::ui::Notifier {
-public:
-    void message(const QString&, const QString&, hb::ui::MsgIcon) override {}
-};
-
-class NoModal : public hb::ui::ModalRunner {
-public:
-    int runModal(QDialog*) override { return 0; }
-};
-
-class NoFiles : public hb::ui::FilePrompt {
-public:
-    std::optional<QString> ask(const hb::ui::FileDialogSpec&) override { return std::nullopt; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,9 +41,9 @@ int main(int argc, char** argv) {
     hb::app::applyLook(app);
     hb::bench::FloodAdapter adapter(rate);
     hb::ui::QtWaiter waiter;
-    SilentNotifier notifier;
-    NoModal modal;
-    NoFiles files;
+    hb::test::CountingNotifier notifier;
+    hb::test::NoModal modal;
+    hb::test::NoFiles files;
     hb::app::AppWindows windows = hb::app::createWindows({adapter, waiter, notifier, modal, files});
     hb::app::TForm_Main& main = *windows.main;
     main.show();

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "app/application.h"
+#include "tests/support/quiet_seams.h"
 #include "link/adapter/serial_adapter_driver.h"
 
 namespace {
@@ -48,17 +49,12 @@ private:
     bool seen_ = false;
 };
 
-class SilentNotifier : public hb::ui::Notifier {
-public:
-    void message(const QString&, const QString&, hb::ui::MsgIcon) override {}
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     hb::app::HBridgeApplication app(argc, argv);
     hb::app::applyLook(app);
-    SilentNotifier notifier;
+    hb::test::CountingNotifier notifier;
     hb::adapter::SerialAdapterDriver adapter;
     hb::ui::QtWaiter waiter;
     hb::ui::QtModalRunner modal;

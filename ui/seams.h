@@ -39,6 +39,17 @@ struct FileDialogSpec {
     bool confirmOverwrite = false;
 };
 
+// A save dialog that asks before overwriting.
+inline FileDialogSpec saveDialog(const QString& title, const QString& filter, const QString& defaultExtension) {
+    FileDialogSpec spec;
+    spec.save = true;
+    spec.title = title;
+    spec.filter = filter;
+    spec.defaultExtension = defaultExtension;
+    spec.confirmOverwrite = true;
+    return spec;
+}
+
 class FilePrompt {
 public:
     virtual ~FilePrompt() = default;

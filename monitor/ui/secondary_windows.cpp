@@ -48,13 +48,8 @@ QLineSeries* blueSeries(QChart* chart, QValueAxis* x, QValueAxis* y) {
 
 void exportCsv(ui::WindowHost& host, const QLineSeries& series, const QString& xTitle, const QString& yTitle) {
     if (!host.files) return;
-    ui::FileDialogSpec spec;
-    spec.save = true;
-    spec.title = "Export data as CSV";
-    spec.filter = "CSV files (*.csv)|*.csv|All files (*.*)|*.*";
-    spec.defaultExtension = "csv";
-    spec.confirmOverwrite = true;
-    const auto path = host.files->ask(spec);
+    const auto path =
+        host.files->ask(ui::saveDialog("Export data as CSV", "CSV files (*.csv)|*.csv|All files (*.*)|*.*", "csv"));
     if (!path) return;
     QString error;
     if (!writeSeriesCsv(*path, series, xTitle, yTitle, &error) && host.notifier)
@@ -239,13 +234,8 @@ void TForm_CurrentMeasure::CheckBox3Click() {
 
 void TForm_CurrentMeasure::BitBtn1Click() {
     if (!host_.files) return;
-    ui::FileDialogSpec spec;
-    spec.save = true;
-    spec.title = "Save Commands to file";
-    spec.filter = "Command files (*.bmp)|*.bmp|All files (*.*)|*.*";
-    spec.defaultExtension = "bmp";
-    spec.confirmOverwrite = true;
-    const auto path = host_.files->ask(spec);
+    const auto path = host_.files->ask(
+        ui::saveDialog("Save Commands to file", "Command files (*.bmp)|*.bmp|All files (*.*)|*.*", "bmp"));
     if (!path) return;
     // The chart as drawn, zoom and size included; a name ending in .png is written as PNG.
     const bool png = path->endsWith(".png", Qt::CaseInsensitive);

@@ -225,13 +225,10 @@ std::vector<std::string> TForm_OfflineCmdEditor::saveLines() const {
 
 void TForm_OfflineCmdEditor::BitBtn_SaveClick() {
     const std::vector<std::string> lines = saveLines();
-    ui::FileDialogSpec spec;
-    spec.save = true;
-    spec.title = "Save Offline Commands to file";
-    spec.filter = "Command files (*.txt)|*.txt|All files (*.*)|*.*";
-    spec.defaultExtension = "dat";
-    spec.confirmOverwrite = true;
-    const auto path = host_.files ? host_.files->ask(spec) : std::nullopt;
+    const auto path = host_.files ? host_.files->ask(ui::saveDialog("Save Offline Commands to file",
+                                                                    "Command files (*.txt)|*.txt|All files (*.*)|*.*",
+                                                                    "dat"))
+                                  : std::nullopt;
     if (!path) return;
     const FileResult r = writeProfileFile(path->toStdString(), lines);
     if (!r.ok) message(QString::fromStdString(r.error));

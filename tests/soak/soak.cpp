@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "tests/support/quiet_seams.h"
 #include "link/adapter/serial_adapter_driver.h"
 
 namespace {
@@ -42,22 +43,6 @@ public:
         if (!boardTest) ++attempts;
         return SerialAdapterDriver::write(h, data, count, written);
     }
-};
-
-class CountingNotifier : public hb::ui::Notifier {
-public:
-    int messages = 0;
-    void message(const QString&, const QString&, hb::ui::MsgIcon) override { ++messages; }
-};
-
-class NoModal : public hb::ui::ModalRunner {
-public:
-    int runModal(QDialog*) override { return 0; }
-};
-
-class NoFiles : public hb::ui::FilePrompt {
-public:
-    std::optional<QString> ask(const hb::ui::FileDialogSpec&) override { return std::nullopt; }
 };
 
 struct Sim {
@@ -139,9 +124,9 @@ int main(int argc, char** argv) {
     hb::app::applyLook(app);
     CountingAdapter adapter;
     hb::ui::QtWaiter waiter;
-    CountingNotifier notifier;
-    NoModal modal;
-    NoFiles files;
+    hb::test::CountingNotifier notifier;
+    hb::test::NoModal modal;
+    hb::test::NoFiles files;
 
     std::vector<std::string> logs;
     Sim sim = startSim(simProgram, dir + "/sim0.log");
