@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "link/adapter/virtual_adapters.h"
 #include "sim/board_model.h"
 #include "sim/virtual_port.h"
 #include "util/format.h"
@@ -36,6 +37,7 @@ const char* kUsage =
     "  --revision N                        firmware revision x 10 (default 12)\n"
     "  --eeprom-size N                     adapter EEPROM user area in bytes (default 64)\n"
     "  --log FILE                          log every received frame to FILE\n"
+    "  --adapters DIR                      publish the adapter in DIR instead of the user's folder\n"
     "  --help                              show this text\n\n"
     "Commands on standard input, one per line:\n"
     "  reset | fault a|b ot|oc | fault clear | daughter none|kestro|pivon|dralm\n"
@@ -119,7 +121,7 @@ void writeAll(int fd, Bytes& out) {
 
 int main(int argc, char** argv) {
     BoardConfig config;
-    std::string name = "H-Bridge", logPath;
+    std::string name = "H-Bridge", logPath, adaptersRoot = hb::adapter::virtualAdapterRoot();
     int eepromSize = 64;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -142,6 +144,7 @@ int main(int argc, char** argv) {
         else if (arg == "--revision") { if (!parseInt(v, 0, 255, &config.revision)) usageError("bad --revision"); }
         else if (arg == "--eeprom-size") { if (!parseInt(v, 0, 4096, &eepromSize)) usageError("bad --eeprom-size"); }
         else if (arg == "--log") logPath = v;
+        else if (arg == "--adapters") adaptersRoot = v;
         else usageError("unknown option " + arg);
     }
 
@@ -160,7 +163,7 @@ int main(int argc, char** argv) {
 
     VirtualPort port;
     std::string error;
-    if (!port.open(name, {0, 0x48420001, "HBSIM0001", name}, static_cast<size_t>(eepromSize), &error)) {
+    if (!port.open(name, {0, 0x48420001, "HBSIM0001", name}, static_cast<size_t>(eepromSize), &error, adaptersRoot)) {
         std::fprintf(stderr, "hbridge-sim: %s\n", error.c_str());
         return 1;
     }

@@ -57,7 +57,7 @@ std::string adapterFolderName(const std::string& description) {
 VirtualPort::~VirtualPort() { close(); }
 
 bool VirtualPort::open(const std::string& description, const adapter::DeviceInfo& info, size_t eepromSize,
-                       std::string* error) {
+                       std::string* error, const std::string& root) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
         *error = std::string("pseudo-terminal: ") + std::strerror(errno);
@@ -76,10 +76,9 @@ bool VirtualPort::open(const std::string& description, const adapter::DeviceInfo
     tcsetattr(slave_, TCSANOW, &t);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 
-    if (!ensurePrivateDir(adapter::virtualAdapterBase(), error) ||
-        !ensurePrivateDir(adapter::virtualAdapterRoot(), error))
-        return false;
-    const std::string folder = adapter::virtualAdapterRoot() + "/" + adapterFolderName(description);
+    const std::string base = root.substr(0, root.find_last_of('/'));
+    if (!ensurePrivateDir(base, error) || !ensurePrivateDir(root, error)) return false;
+    const std::string folder = root + "/" + adapterFolderName(description);
     if (!ensurePrivateDir(folder, error)) return false;
     // Another simulator still serving this adapter keeps it.
     if (const auto pid = adapter::readSmallFile(folder + "/pid")) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "link/adapter/adapter_driver.h"
+#include "link/adapter/virtual_adapters.h"
 
 namespace hb::sim {
 
@@ -16,7 +17,9 @@ public:
     VirtualPort& operator=(const VirtualPort&) = delete;
 
     // Creates the pseudo-terminal and publishes the folder; false with a reason on failure.
-    bool open(const std::string& description, const adapter::DeviceInfo& info, size_t eepromSize, std::string* error);
+    // root: the folder that holds the adapters (the user's standard one by default).
+    bool open(const std::string& description, const adapter::DeviceInfo& info, size_t eepromSize, std::string* error,
+              const std::string& root = adapter::virtualAdapterRoot());
     // Removes the folder and closes the terminal.
     void close();
 

@@ -37,6 +37,7 @@ long rssKb() {
 // Counts the frames the program tries to write (the board test aside).
 class CountingAdapter : public hb::adapter::SerialAdapterDriver {
 public:
+    explicit CountingAdapter(const std::string& root) : SerialAdapterDriver(root) {}
     long attempts = 0;
     int write(hb::adapter::Handle h, const uint8_t* data, uint32_t count, uint32_t* written) override {
         const bool boardTest = count == 5 && std::equal(data, data + 5, hb::proto::kBoardTestFrame.begin());
@@ -51,6 +52,10 @@ struct Sim {
     std::string log;
 };
 
+// The soak publishes its simulators in a folder of its own, so it never meets
+// another simulator or program on this machine.
+std::string g_adapters;
+
 Sim startSim(const std::string& program, const std::string& log) {
     int fds[2];
     if (pipe(fds) != 0) return {};
@@ -61,14 +66,15 @@ Sim startSim(const std::string& program, const std::string& log) {
         close(fds[1]);
         const int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, 2);
-        execl(program.c_str(), program.c_str(), "--log", log.c_str(), static_cast<char*>(nullptr));
+        execl(program.c_str(), program.c_str(), "--log", log.c_str(), "--adapters", g_adapters.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[0]);
     fcntl(fds[1], F_SETFD, FD_CLOEXEC);
     // Wait until the adapter is published, so the next receive tick finds it.
     for (int i = 0; i < 100; ++i) {
-        if (access((hb::adapter::virtualAdapterRoot() + "/H-Bridge/tty").c_str(), F_OK) == 0) break;
+        if (access((g_adapters + "/H-Bridge/tty").c_str(), F_OK) == 0) break;
         usleep(20000);
     }
     return {pid, fds[1], log};
@@ -119,10 +125,11 @@ int main(int argc, char** argv) {
     const int seconds = std::atoi(argv[2]);
     char dirTemplate[] = "/tmp/hbridge-soak-XXXXXX";
     const std::string dir = mkdtemp(dirTemplate);
+    g_adapters = dir + "/adapters";
 
     QApplication app(argc, argv);
     hb::app::applyLook(app);
-    CountingAdapter adapter;
+    CountingAdapter adapter(g_adapters);
     hb::ui::QtWaiter waiter;
     hb::test::CountingNotifier notifier;
     hb::test::NoModal modal;
