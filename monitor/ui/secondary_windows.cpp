@@ -144,6 +144,7 @@ TForm_CurrentMeasure::TForm_CurrentMeasure(QWidget* parent) : QWidget(parent, Qt
 
     Chart1 = chart("Current measurement", false);
     axisX = axis(Chart1, "time [s]", 0, CurrentSweep::kAxisMaximum, Qt::AlignBottom);
+    axisX->setLabelFormat("%.0f");
     // The left axis title stands horizontally above the axis.
     axisY = axis(Chart1, "", 0, 130, Qt::AlignLeft);
     auto* yTitle = new QGraphicsSimpleTextItem("I [A]", Chart1);
