@@ -105,6 +105,16 @@ void Link::receivePoll() {
         uint32_t got = 0;
         if (driver_.read(handle_, block.data(), 5, &got) == kOk && got == 5) {
             count(Counter::Rx);
+            if (block[0] == proto::kGroupReset) {
+                // A reset notice starts the stream afresh. Bytes queued behind it are
+                // either nothing or a stream out of step (a reply's trailing zero read
+                // as a notice), whose blocks would be read as further notices and make
+                // every handshake answer itself for ever. Dropping them before the
+                // handshake goes out lets its replies arrive in step.
+                driver_.purge(handle_, kPurgeRx);
+                if (n > 5) count(Counter::Purge);
+                n = 5;
+            }
             view_.frameReceived(block);
         } else {
             count(Counter::ReadError);

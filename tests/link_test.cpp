@@ -174,6 +174,27 @@ TEST_F(LinkTest, ThreeBytesAtTheFirstTickAreLeftAloneUntilTheNextTick) {
     EXPECT_EQ(c().PurgeCount, 1);
 }
 
+// A reset notice starts the stream afresh: what is queued behind it is dropped, so
+// a stream out of step (a reply's trailing zero read as a notice) cannot keep
+// answering every handshake with further notices.
+TEST_F(LinkTest, AResetNoticeDropsWhatIsQueuedBehindIt) {
+    connect();
+    // One junk byte puts two replies and a partial third out of step.
+    adapter.queue({0xEE, 0x01, 0x0C, 0x02, 0x10, 0x00, 0x01, 0x0B, 0x02, 0x20, 0x00, 0x01, 0x0C});
+    link.receivePoll();  // "00 01 0B 02 20" reads as a notice; "00 01 0C" behind it goes
+    ASSERT_EQ(view.decoded.size(), 2u);
+    EXPECT_EQ(view.decoded[1], (proto::Frame{0x00, 0x01, 0x0B, 0x02, 0x20}));
+    EXPECT_TRUE(adapter.rxQueue.empty());
+    EXPECT_EQ(c().RxLeftover, 0);
+    EXPECT_EQ(c().PurgeCount, 1);
+    EXPECT_EQ(c().RxCount, 2);
+
+    adapter.queue({0x00, 0x00, 0x00, 0x00, 0x00});  // a board restart in step: nothing to drop
+    link.receivePoll();
+    EXPECT_EQ(view.decoded.size(), 3u);
+    EXPECT_EQ(c().PurgeCount, 1);
+}
+
 TEST_F(LinkTest, ReadFailureCountsAndDropsTheBlock) {
     connect();
     adapter.queue({1, 0x0C, 0, 0, 0, 1, 0x0C, 0, 0, 0});

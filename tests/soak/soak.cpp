@@ -207,15 +207,31 @@ int main(int argc, char** argv) {
                                                " logged, " + std::to_string(c.TxCount) + " counted)");
                 check(adapter.attempts == c.TxCount + c.WriteErrorCount,
                       "every failed write is counted (" + std::to_string(adapter.attempts) + " attempts)");
+                // Polling sends about 22 frames a second; junk and resets must not start
+                // a flood of handshakes.
+                check(c.TxCount < 60L * (seconds + 6), "sending stays at polling pace (" +
+                                                          std::to_string(c.TxCount / (seconds + 6)) + " frames/s)");
+                int checks = 5;
+#if defined(__SANITIZE_ADDRESS__)
+                // AddressSanitizer keeps freed memory in quarantine, so resident memory
+                // grows by design; the plain build checks it.
+                std::printf("skip: memory (%ld kB -> %ld kB under AddressSanitizer)\n", rssWarm, rssEnd);
+#else
+                ++checks;
                 check(rssEnd - rssWarm < 8 * 1024, "memory stays flat (" + std::to_string(rssWarm) + " kB -> " +
                                                        std::to_string(rssEnd) + " kB)");
-                std::printf("%d passed, %d failed\n", 5 - failures, failures);
+#endif
+                std::printf("%d passed, %d failed\n", checks - failures, failures);
                 QCoreApplication::exit(failures ? 1 : 0);
             });
         });
     });
     const int rc = app.exec();
     stopSim(sim);
-    std::system(("rm -rf " + dir).c_str());
+    // The simulators' logs stay behind for a look when something failed.
+    if (rc == 0 && qEnvironmentVariableIsEmpty("HBRIDGE_SOAK_KEEP"))
+        std::system(("rm -rf " + dir).c_str());
+    else
+        std::printf("simulator logs kept in %s\n", dir.c_str());
     return rc;
 }
