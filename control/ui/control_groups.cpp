@@ -96,7 +96,7 @@ KestroSpiPanel::KestroSpiPanel(QWidget* parent, const QRect& g) : QWidget(parent
 
     GroupBox_StatusRegisters = group(this, "GroupBox_StatusRegisters", "     Status Registers ", {0, 206, w, 174});
     Shape_status_Kestro = new ShapeWidget(GroupBox_StatusRegisters, "Shape_status_Kestro", ShapeWidget::Kind::Circle,
-                                          colors::Lime, {8, 2, 11, 11});
+                                          colors::Lime, {2, 3, 10, 10});
     FrameSPIRegister_GlobalStatus = new TFrameSPIRegister(GroupBox_StatusRegisters, "FrameSPIRegister_GlobalStatus",
         "Global status", {"WDTO", "OV", "UV", "TW", "TSD", "STK_RESET_Q", "FE", "GL_ER"}, {2, 15});
     FrameSPIRegister_Status = new TFrameSPIRegister(GroupBox_StatusRegisters, "FrameSPIRegister_Status",
