@@ -109,16 +109,27 @@ std::string errnoText() { return std::strerror(errno); }
 
 }  // namespace
 
+namespace {
+
+enum class Mark { None, Utf8, Utf16Le, Utf16Be };
+
+Mark byteOrderMark(const std::string& bytes) {
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return Mark::Utf8;
+    if (bytes.compare(0, 2, "\xFF\xFE") == 0) return Mark::Utf16Le;
+    if (bytes.compare(0, 2, "\xFE\xFF") == 0) return Mark::Utf16Be;
+    return Mark::None;
+}
+
+}  // namespace
+
 std::vector<std::string> decodeProfileText(const std::string& bytes) {
     std::u32string text;
-    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        text = fromUtf8(bytes.substr(3));
-    else if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFF\xFE") == 0)
-        text = fromUtf16(bytes, 2, false);
-    else if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFE\xFF") == 0)
-        text = fromUtf16(bytes, 2, true);
-    else
-        text = fromCp1252(bytes);
+    switch (byteOrderMark(bytes)) {
+        case Mark::Utf8: text = fromUtf8(bytes.substr(3)); break;
+        case Mark::Utf16Le: text = fromUtf16(bytes, 2, false); break;
+        case Mark::Utf16Be: text = fromUtf16(bytes, 2, true); break;
+        case Mark::None: text = fromCp1252(bytes); break;
+    }
     std::vector<std::string> lines;
     std::u32string line;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -146,7 +157,10 @@ std::string encodeProfileText(const std::vector<std::string>& lines) {
         }
         cp += "\r\n";
     }
-    if (representable) return cp;
+    // Text that starts like a byte-order mark in the Western code page ("\u00EF\u00BB\u00BF",
+    // "\u00FF\u00FE", "\u00FE\u00FF") would read back as another encoding, so it is
+    // written as UTF-8 with a mark too.
+    if (representable && byteOrderMark(cp) == Mark::None) return cp;
     std::string utf8 = "\xEF\xBB\xBF";
     for (const std::string& l : lines) utf8 += l + "\r\n";
     return utf8;

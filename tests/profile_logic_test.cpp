@@ -152,6 +152,13 @@ TEST(ProfileText, EncodingsAndLineEnds) {
     EXPECT_EQ(utf8, "\xEF\xBB\xBF\xCE\xA9\r\n");
     EXPECT_EQ(decodeProfileText(utf8), Strings{"Ω"});
     EXPECT_EQ(encodeProfileText({}), "");
+    // Text whose code-page bytes would start like a byte-order mark keeps the mark,
+    // so it reads back as written.
+    for (const std::string first : {"ÿþ, 01", "þÿ", "ï»¿x"}) {
+        const std::string bytes = encodeProfileText({first, "y"});
+        EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF") << first;
+        EXPECT_EQ(decodeProfileText(bytes), (Strings{first, "y"})) << first;
+    }
 }
 
 class ProfileFiles : public ::testing::Test {
