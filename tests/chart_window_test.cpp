@@ -8,6 +8,7 @@
 
 #include "control/ui/secondary_windows.h"
 #include "monitor/ui/secondary_windows.h"
+#include "support/temp_dir.h"
 #include "support/window_harness.h"
 
 using namespace hb;
@@ -20,16 +21,14 @@ protected:
     WindowHarness h;
     app::TForm_Main& m = h.main;
     monitor::TForm_CurrentMeasure& cw = *m.windows().currentMeasure;
-    std::string dir;
+    TempDir tmp{"hbridge-charts"};
+    const std::string dir = tmp.path;
 
     void SetUp() override {
+        ASSERT_FALSE(dir.empty());
         h.adapter.answerBoardTest();
         m.OpenPort();
-        char tmpl[] = "/tmp/hbridge-charts-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
     }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
     void reply(std::initializer_list<uint8_t> b) {
         h.adapter.queue(b);
         m.Timer_RxTimer();

@@ -13,6 +13,7 @@
 #include "link/ui/diagnostic_area.h"
 #include "profiles/profile_file.h"
 #include "profiles/ui/offline_cmd_editor.h"
+#include "support/temp_dir.h"
 #include "support/window_harness.h"
 
 using namespace hb;
@@ -28,7 +29,8 @@ protected:
     app::TForm_Main& m = h.main;
     profiles::TForm_OfflineCmdEditor& ed = *m.windows().offlineEditor;
     profiles::ProfileTable& t = ed.table;
-    std::string dir;
+    TempDir tmp{"hbridge-editor"};
+    const std::string dir = tmp.path;
 
     void SetUp() override {
         h.adapter.answerBoardTest();
@@ -36,11 +38,8 @@ protected:
         h.adapter.writes.clear();
         h.waiter.steps.clear();
         m.diag->Memo_Tx->clear();
-        char tmpl[] = "/tmp/hbridge-editor-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        ASSERT_FALSE(dir.empty());
     }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
     void record() {
         m.BtnOfflineClick();
         ed.CheckBoxOffline->setChecked(true);

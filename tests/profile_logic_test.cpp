@@ -10,9 +10,11 @@
 #include "profiles/profile_file.h"
 #include "profiles/profile_table.h"
 #include "profiles/snapping.h"
+#include "support/temp_dir.h"
 
 using namespace hb;
 using namespace hb::profiles;
+using hb::test::TempDir;
 using Strings = std::vector<std::string>;
 
 namespace {
@@ -163,13 +165,9 @@ TEST(ProfileText, EncodingsAndLineEnds) {
 
 class ProfileFiles : public ::testing::Test {
 protected:
-    std::string dir;
-    void SetUp() override {
-        char tmpl[] = "/tmp/hbridge-profiles-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+    TempDir tmp{"hbridge-profiles"};
+    const std::string dir = tmp.path;
+    void SetUp() override { ASSERT_FALSE(dir.empty()); }
     std::string slurp(const std::string& p) {
         std::ifstream f(p, std::ios::binary);
         std::stringstream ss;

@@ -10,9 +10,11 @@
 #include "link/adapter/virtual_adapters.h"
 #include "link/protocol.h"
 #include "sim/virtual_port.h"
+#include "support/temp_dir.h"
 
 using namespace hb;
 using namespace hb::adapter;
+using hb::test::TempDir;
 
 namespace {
 
@@ -152,16 +154,15 @@ TEST(SerialAdapter, CallsOnAHandleNeverOpenedFail) {
 // A scratch folder tree laid out like the published one.
 class UntrustedFolders : public ::testing::Test {
 protected:
-    std::string base, root;
+    TempDir tmp{"hbridge-test"};
+    const std::string base = tmp.path;
+    std::string root;
     void SetUp() override {
-        char tmpl[] = "/tmp/hbridge-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        base = tmpl;
+        ASSERT_FALSE(base.empty());
         chmod(base.c_str(), 0700);
         root = base + "/adapters";
         mkdir(root.c_str(), 0700);
     }
-    void TearDown() override { std::system(("rm -rf " + base).c_str()); }
     void adapter(const std::string& name, const std::string& ttyTarget, mode_t mode = 0700) {
         const std::string dir = root + "/" + name;
         mkdir(dir.c_str(), 0700);
