@@ -37,10 +37,10 @@ frames() { cut -d' ' -f2- "$1"; }
 check_connection() {
   local log=$1
   mapfile -t f < <(frames "$log" | grep -v -E '^(01 0[BCD]|03 40) 00 00 00$')
-  [ "${f[0]}" = "7F 5A 55 AA 01" ] || fail "$log: first frame is '${f[0]}', not the board test"
+  [ "${f[0]:-}" = "7F 5A 55 AA 01" ] || fail "$log: first frame is '${f[0]:-}', not the board test"
   local expected=("01 10 03 00 00" "01 02 06 00 00" "01 1F 00 00 00" "01 02 05 00 00")
   for i in 0 1 2 3; do
-    [ "${f[$((i + 1))]}" = "${expected[$i]}" ] || fail "$log: handshake frame $i is '${f[$((i + 1))]}'"
+    [ "${f[$((i + 1))]:-}" = "${expected[$i]}" ] || fail "$log: handshake frame $i is '${f[$((i + 1))]:-}'"
   done
   # "Check Torq" follows the handshake.
   local rest
@@ -57,10 +57,10 @@ QT_QPA_PLATFORM=offscreen "$hbridge" >"$work/hbridge.out" 2>&1 &
 pids+=($!)
 hb=$!
 
-wait_for "$work/sim1.log" ' 01 0D 00 00 00$' 15
+# Check Torq ends the start-up sequence; a Read Current alone proves nothing,
+# as the polling timer may send one while the board test still runs.
+wait_for "$work/sim1.log" ' 01 06 00 00 00$' 15
 check_connection "$work/sim1.log"
-grep -q ' 01 0C 00 00 00$' "$work/sim1.log" || fail "no Read VBAT"
-grep -q ' 01 0B 00 00 00$' "$work/sim1.log" || fail "no Read Temperature"
 # The Pivon profile applied at start follows Check Torq; the Kestro board the
 # simulator reports in its port status then applies the Kestro profile.
 wait_for "$work/sim1.log" ' 03 C3 00 00 00$' 15
@@ -71,7 +71,7 @@ kestro=("01 03 03 00 01" "01 01 03 00 00" "01 01 04 00 00" "01 03 05 00 01" "01 
 mapfile -t g < <(frames "$work/sim1.log" | grep -v -E '^(01 0[BCD]|03 40) 00 00 00$')
 expected=("01 06 00 00 00" "${pivon[@]}" "${kestro[@]}")
 for i in "${!expected[@]}"; do
-  [ "${g[$((i + 5))]}" = "${expected[$i]}" ] || fail "profile frame $i is '${g[$((i + 5))]}', expected '${expected[$i]}'"
+  [ "${g[$((i + 5))]:-}" = "${expected[$i]}" ] || fail "profile frame $i is '${g[$((i + 5))]:-}', expected '${expected[$i]}'"
 done
 # With the Kestro area shown, the pre-driver status is polled.
 for _ in $(seq 50); do
@@ -80,6 +80,9 @@ for _ in $(seq 50); do
 done
 frames "$work/sim1.log" | sed -n '/^03 C3 00 00 00$/,$p' | grep -q '^03 40 00 00 00$' ||
   fail "no pre-driver status request after the Kestro profile"
+wait_for "$work/sim1.log" ' 01 0D 00 00 00$' 15
+grep -q ' 01 0C 00 00 00$' "$work/sim1.log" || fail "no Read VBAT"
+grep -q ' 01 0B 00 00 00$' "$work/sim1.log" || fail "no Read Temperature"
 
 # Every Read Current follows a Read Temperature.
 frames "$work/sim1.log" | awk 'prev != "01 0B 00 00 00" && $0 == "01 0D 00 00 00" { bad = 1 } { prev = $0 } END { exit bad }' \
@@ -94,7 +97,8 @@ kill -0 "$hb" || fail "hbridge ended when the board went away"
 
 "$sim" --log "$work/sim2.log" </dev/null >"$work/sim2.out" 2>&1 &
 pids+=($!)
-wait_for "$work/sim2.log" ' 01 0D 00 00 00$' 15
+wait_for "$work/sim2.log" ' 01 06 00 00 00$' 15
 check_connection "$work/sim2.log"
+wait_for "$work/sim2.log" ' 01 0D 00 00 00$' 15
 kill -0 "$hb" || fail "hbridge ended"
 echo "PASS: connect, handshake, profiles, polling and reconnect"
