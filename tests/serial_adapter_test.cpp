@@ -1,6 +1,7 @@
 #include "link/adapter/serial_adapter_driver.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,10 +33,18 @@ protected:
         ASSERT_TRUE(port.open(description, {4, 0x12345678, "SER42", description}, 16, &error)) << error;
         ASSERT_EQ(driver.openByDescription(description, &h), kOk);
     }
+    // The pty hands bytes across in the kernel's own time: wait until they have
+    // arrived (a loaded machine may take far longer than usual), never a fixed time.
     void boardSends(std::initializer_list<uint8_t> bytes) {
         const std::vector<uint8_t> v(bytes);
+        const uint32_t before = queued();
         ASSERT_EQ(::write(port.masterFd(), v.data(), v.size()), static_cast<ssize_t>(v.size()));
-        usleep(20000);
+        for (int i = 0; i < 200 && queued() < before + v.size(); ++i) usleep(10000);
+    }
+    ssize_t boardReads(uint8_t* buffer, size_t size) {
+        pollfd p{port.masterFd(), POLLIN, 0};
+        if (::poll(&p, 1, 2000) != 1) return -1;
+        return ::read(port.masterFd(), buffer, size);
     }
     uint32_t queued() {
         uint32_t rx = 0, tx = 0, ev = 0;
@@ -48,9 +57,8 @@ TEST_F(PublishedAdapter, WritesReachTheBoardAndRepliesAreQueuedAndRead) {
     uint32_t written = 0;
     ASSERT_EQ(driver.write(h, proto::kBoardTestFrame.data(), 5, &written), kOk);
     EXPECT_EQ(written, 5u);
-    usleep(20000);
     uint8_t got[8] = {};
-    EXPECT_EQ(::read(port.masterFd(), got, sizeof got), 5);
+    EXPECT_EQ(boardReads(got, sizeof got), 5);
     EXPECT_EQ(got[0], 0x7F);
 
     boardSends({1, 2, 3, 4, 5, 6, 7});
