@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QtTest/QTest>
 #include <algorithm>
 
@@ -139,7 +140,7 @@ TEST_F(MonitorWindowTest, SpiRepliesFillTheStatusViewsIdentityAndLight) {
 
 TEST_F(MonitorWindowTest, ASecondSpiReplyDoesNotPostponeTheLightGoingOut) {
     reply({3, 0x40, 0, 0, 0});
-    QTest::qWait(60);
+    QThread::msleep(60);  // no events run, so the light cannot go out meanwhile
     reply({3, 0x40, 0, 0, 0});
     EXPECT_LT(m.Timer_ResetStatus.remainingTime(), 145);
 }
