@@ -11,6 +11,7 @@
 
 #include "app/application.h"
 #include "tests/support/quiet_seams.h"
+#include "tests/support/resident_memory.h"
 #include "bench/flood_adapter.h"
 
 namespace {
@@ -19,16 +20,6 @@ double cpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-long rssKb() {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    char line[256];
-    long kb = 0;
-    while (f && std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "VmRSS: %ld", &kb) == 1) break;
-    if (f) std::fclose(f);
-    return kb;
 }
 
 }  // namespace
@@ -54,7 +45,7 @@ int main(int argc, char** argv) {
     std::chrono::steady_clock::time_point wallStart;
     QTimer::singleShot(2000, [&] {  // after the connection and the first profile
         rxStart = main.boardLink().counters().RxCount;
-        rssStart = rssKb();
+        rssStart = hb::test::residentKb();
         cpuStart = cpuSeconds();
         wallStart = std::chrono::steady_clock::now();
         adapter.startFlood();
@@ -67,7 +58,7 @@ int main(int argc, char** argv) {
             const double cpu = cpuSeconds() - cpuStart;
             const long received = main.boardLink().counters().RxCount - rxStart;
             const long lost = adapter.generated() - received;
-            std::printf("rss_start_kb=%ld rss_end_kb=%ld\n", rssStart, rssKb());
+            std::printf("rss_start_kb=%ld rss_end_kb=%ld\n", rssStart, hb::test::residentKb());
             std::printf("frames_per_s=%.0f cpu_percent=%.2f frames_lost=%ld\n", received / (wall - 0.45),
                         100.0 * cpu / wall, lost);
             std::fflush(stdout);

@@ -107,10 +107,6 @@ int cp1252Byte(char32_t c) {
 
 std::string errnoText() { return std::strerror(errno); }
 
-}  // namespace
-
-namespace {
-
 enum class Mark { None, Utf8, Utf16Le, Utf16Be };
 
 Mark byteOrderMark(const std::string& bytes) {

@@ -282,10 +282,6 @@ void onMouseUp(QWidget* widget, std::function<void()> handler) {
     widget->installEventFilter(new MouseUpFilter(widget, std::move(handler)));
 }
 
-}  // namespace hb::ui
-
-namespace hb::ui {
-
 void BatchedLog::clear() {
     if (!batching_) {
         memo_->clear();

@@ -131,10 +131,6 @@ namespace hb::ui {
 // (a click made with the mouse, never one made with the keyboard).
 void onMouseUp(QWidget* widget, std::function<void()> handler);
 
-}  // namespace hb::ui
-
-namespace hb::ui {
-
 // A log of at most 50 lines kept in a Memo: the memo is cleared before a line is
 // added when it holds more than 49. While batching, lines and clears are
 // collected and applied in one edit by flush(), with the same result as adding

@@ -2,7 +2,7 @@
 // adapter driver, against real hbridge-sim processes for a given time while the
 // simulator sends junk, falls silent, announces resets, reports faults and is
 // stopped and started again. At the end it checks that the program is alive and
-// exact: the event loop answers quickly, every restart was reconnected, every
+// exact: the event loop still answers, every restart was reconnected, every
 // frame counted as sent is in the simulators' logs, every failed write is
 // counted, and memory stayed flat. Usage: hbridge-soak SIM-PROGRAM SECONDS
 #include <fcntl.h>
@@ -21,18 +21,10 @@
 
 #include "app/application.h"
 #include "tests/support/quiet_seams.h"
+#include "tests/support/resident_memory.h"
 #include "link/adapter/serial_adapter_driver.h"
 
 namespace {
-
-long rssKb() {
-    std::ifstream f("/proc/self/status");
-    std::string key;
-    long kb = 0;
-    while (f >> key)
-        if (key == "VmRSS:") return (f >> kb) ? kb : 0;
-    return 0;
-}
 
 // Counts the frames the program tries to write (the board test aside).
 class CountingAdapter : public hb::adapter::SerialAdapterDriver {
@@ -172,7 +164,7 @@ int main(int argc, char** argv) {
         }
     });
     QTimer::singleShot(3000, [&] {
-        rssWarm = rssKb();
+        rssWarm = hb::test::residentKb();
         chaos.start();
     });
 
@@ -199,7 +191,7 @@ int main(int argc, char** argv) {
                     logged += lc.frames;
                     if (lc.boardTests > 0 && lc.handshakes > 0) ++reconnected;
                 }
-                const long rssEnd = rssKb();
+                const long rssEnd = hb::test::residentKb();
                 std::printf("seconds=%d restarts=%d tx=%d write_errors=%d rx=%d purges=%d read_errors=%d messages=%d\n",
                             seconds, restarts, c.TxCount, c.WriteErrorCount, c.RxCount, c.PurgeCount,
                             c.ReadErrorCount, notifier.messages);
