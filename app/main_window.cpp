@@ -7,6 +7,8 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <algorithm>
+#include <iterator>
 
 #include "app/about_box.h"
 #include "app/app_icon.h"
@@ -49,7 +51,7 @@ TForm_Main::TForm_Main(MainDeps deps) : deps_(deps), link_(deps.adapter, deps.wa
     wireControl();
     wireProfiles();
     wireDiagnostic();
-    setFixedSize(kWideWidth, kNormalHeight);
+    setFixedSize(kNarrowWidth, kNormalHeight);
 }
 
 TForm_Main::~TForm_Main() = default;
@@ -171,6 +173,11 @@ void TForm_Main::buildControls(QWidget* c) {
     Button_SPIHistory_Fenwo = button(c, "Button_SPIHistory_Fenwo", "SPI History", {565, 486, 120, 26});
 
     diag = new link::DiagnosticArea(c, {0, kNormalAreaHeight, kNarrowWidth, link::DiagnosticArea::kHeight});
+
+    // The pre-driver area belongs to the Kestro profile alone: until one is applied
+    // the window is narrow and no pre-driver status request goes out.
+    kestroSpi->hide();
+    kestroDiag->hide();
 }
 
 void TForm_Main::buildTimers() {
@@ -379,7 +386,11 @@ bool TForm_Main::eventFilter(QObject* watched, QEvent* event) {
         snapEditor();
         return false;
     }
-    if (event->type() == QEvent::MouseButtonDblClick) {
+    // Only the status bar and its panels toggle the height; the editor is watched
+    // for its moves alone, so its own double-clicks reach it untouched.
+    const bool onStatusBar = watched == statusBar() ||
+                             std::find(std::begin(statusPanels_), std::end(statusPanels_), watched) != std::end(statusPanels_);
+    if (event->type() == QEvent::MouseButtonDblClick && onStatusBar) {
         guarded([this] { StatusBar1DblClick(); });
         return true;
     }

@@ -64,6 +64,32 @@ std::u32string fromUtf8(const std::string& s) {
     return out;
 }
 
+// Strict UTF-8 that holds at least one non-ASCII character: no overlong forms,
+// no surrogates, nothing above U+10FFFF, no stray continuation bytes.
+bool nonAsciiUtf8(const std::string& s) {
+    bool nonAscii = false;
+    for (size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        nonAscii = true;
+        const int extra = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : -1;
+        if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) return false;
+        char32_t c = b & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            const auto cb = static_cast<unsigned char>(s[i + k]);
+            if ((cb & 0xC0) != 0x80) return false;
+            c = (c << 6) | (cb & 0x3F);
+        }
+        const char32_t least = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
+        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return nonAscii;
+}
+
 std::string toUtf8(const std::u32string& s) {
     std::string out;
     for (char32_t c : s) appendUtf8(out, c);
@@ -124,7 +150,9 @@ std::vector<std::string> decodeProfileText(const std::string& bytes) {
         case Mark::Utf8: text = fromUtf8(bytes.substr(3)); break;
         case Mark::Utf16Le: text = fromUtf16(bytes, 2, false); break;
         case Mark::Utf16Be: text = fromUtf16(bytes, 2, true); break;
-        case Mark::None: text = fromCp1252(bytes); break;
+        // Without a mark: UTF-8 as other tools write it when the bytes are UTF-8
+        // beyond ASCII, otherwise the code page.
+        case Mark::None: text = nonAsciiUtf8(bytes) ? fromUtf8(bytes) : fromCp1252(bytes); break;
     }
     std::vector<std::string> lines;
     std::u32string line;
@@ -154,9 +182,10 @@ std::string encodeProfileText(const std::vector<std::string>& lines) {
         cp += "\r\n";
     }
     // Text that starts like a byte-order mark in the Western code page ("\u00EF\u00BB\u00BF",
-    // "\u00FF\u00FE", "\u00FE\u00FF") would read back as another encoding, so it is
-    // written as UTF-8 with a mark too.
-    if (representable && byteOrderMark(cp) == Mark::None) return cp;
+    // "\u00FF\u00FE", "\u00FE\u00FF"), or whose code-page bytes happen to be UTF-8
+    // ("\u00C3\u00A9"), would read back as other text, so it is written as UTF-8 with a
+    // mark too.
+    if (representable && byteOrderMark(cp) == Mark::None && !nonAsciiUtf8(cp)) return cp;
     std::string utf8 = "\xEF\xBB\xBF";
     for (const std::string& l : lines) utf8 += l + "\r\n";
     return utf8;

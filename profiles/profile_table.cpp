@@ -1,5 +1,6 @@
 #include "profiles/profile_table.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "profiles/comma_text.h"
@@ -50,6 +51,7 @@ void ProfileTable::ensureCommandRows(int n) {
 void ProfileTable::load(const std::vector<std::string>& lines) {
     CommandCount = static_cast<int>(lines.size());
     ensureCommandRows(CommandCount);
+    for (int r = 1; r < rowCount(); ++r) std::fill(rows_[r].begin() + 1, rows_[r].end(), std::string());
     for (int i = 0; i < CommandCount; ++i) {
         const std::vector<std::string> fields = splitCommaText(lines[i]);
         Row& r = rows_[i + 1];
@@ -58,8 +60,48 @@ void ProfileTable::load(const std::vector<std::string>& lines) {
     }
 }
 
+bool ProfileTable::isBlank(int row) const {
+    const Row& r = rows_[row];
+    return std::all_of(r.begin() + 1, r.end(), [](const std::string& c) { return c.empty(); });
+}
+
+int ProfileTable::lastFilledRow() const {
+    for (int r = rowCount() - 1; r >= 1; --r)
+        if (!isBlank(r)) return r;
+    return 0;
+}
+
+ProfileTable::SaveSelection ProfileTable::saveSelection() const {
+    SaveSelection s;
+    int r = 1;
+    for (; r < rowCount(); ++r) {
+        if (isBlank(r)) continue;
+        std::string prefix = rows_[r][1].substr(0, 2);
+        for (char& c : prefix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (prefix != "0x" && prefix != "d_") break;
+        s.lines.push_back(commaText({rows_[r].begin() + 1, rows_[r].end()}));
+    }
+    // Rows left out are worth a word only when something follows the row the save
+    // stopped at: a profile that ends with its end marker loses nothing.
+    for (; r < rowCount(); ++r)
+        if (!isBlank(r)) s.notSaved.push_back(r);
+    if (s.notSaved.size() == 1) s.notSaved.clear();
+    return s;
+}
+
+bool ProfileTable::applyRepeatText(const std::string& text) {
+    const RepeatEntry e = repeatEntry(text);
+    if (e.refused || !e.infinite) {
+        RepeatCount = e.refused ? 1 : e.count;
+        InfiniteLoop = false;
+    } else {
+        InfiniteLoop = true;
+    }
+    return !e.refused;
+}
+
 int ProfileTable::AddCommand(const proto::Frame& f, const std::string& description) {
-    ++CommandCount;
+    CommandCount = std::max(CommandCount, lastFilledRow()) + 1;
     ensureCommandRows(CommandCount);
     Row& r = rows_[CommandCount];
     std::string line;

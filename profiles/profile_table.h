@@ -33,8 +33,10 @@ public:
     void setCell(int row, int col, const std::string& text) { rows_[row][col] = text; }
     const Row& row(int r) const { return rows_[r]; }
 
-    // Appends a command row after the profile (the table grows when it is full)
-    // and a line to the text log. Returns the row written.
+    // Appends a command row after the profile and after every row that holds
+    // anything (the table grows when it is full), so a recorded command never
+    // replaces an inserted or typed row; the profile then ends with it. Adds a
+    // line to the text log. Returns the row written.
     int AddCommand(const proto::Frame& frame, const std::string& description);
     // Header from the comma text, fresh row labels, empty cells; row 1 current.
     void reset();
@@ -46,8 +48,25 @@ public:
     void deleteRow();
     // Grows the table so that it has at least n command rows.
     void ensureCommandRows(int n);
-    // Fills rows 1.. from the lines of a profile file and sets CommandCount to their number.
+    // Fills rows 1.. from the lines of a profile file and sets CommandCount to their
+    // number. The table then holds exactly what the file holds: cells a line has no
+    // field for are empty, and nothing recorded before the load stays behind.
     void load(const std::vector<std::string>& lines);
+    // A row whose cells 1 to 6 are all empty, whatever its label.
+    bool isBlank(int row) const;
+    // The last row holding anything in cells 1 to 6 (0: none).
+    int lastFilledRow() const;
+    // The lines a save writes: rows from 1 whose D_ID starts with "0x" or "D_"
+    // (any case), blank rows passed over, up to the first other row. When rows
+    // that are not blank follow that row, notSaved lists it and them.
+    struct SaveSelection {
+        std::vector<std::string> lines;
+        std::vector<int> notSaved;
+    };
+    SaveSelection saveSelection() const;
+    // The repeat box's text applied: a refused value shows as "1" in the box, so
+    // the playback takes one pass. Returns false when the value was refused.
+    bool applyRepeatText(const std::string& text);
     // The last row the profile may use: CommandCount, bounded by the table.
     int lastPlayableRow() const;
 

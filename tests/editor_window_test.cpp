@@ -118,7 +118,7 @@ TEST_F(EditorWindowTest, DelayRowsAndTheEntryBoxes) {
     ed.Edit_RepeatExit();
     EXPECT_EQ(h.notifier.boxes.back().text, "Incorrect value, use value 0 - 65000");
     EXPECT_EQ(ed.Edit_Repeat->text(), "1");
-    EXPECT_TRUE(t.InfiniteLoop);  // a refused entry keeps the state
+    EXPECT_FALSE(t.InfiniteLoop);  // the box shows 1 pass, and 1 pass it is
     ed.hide();
 }
 
@@ -180,7 +180,7 @@ TEST_F(EditorWindowTest, ALongFileOpensWhole) {
     ed.BitBtn_OpenClick();
     EXPECT_EQ(t.CommandCount, 5000);
     EXPECT_EQ(t.cell(5000, 2), "0x0C");
-    EXPECT_EQ(ed.saveLines().size(), 5000u);
+    EXPECT_EQ(ed.table.saveSelection().lines.size(), 5000u);
 }
 
 TEST_F(EditorWindowTest, OnlinePlaybackSendsARowPerTickAndWaitsOnDelays) {
@@ -228,6 +228,94 @@ TEST_F(EditorWindowTest, StayOnTopFollowsItsCheckBox) {
     ed.CheckBoxOnTop->setChecked(false);
     ed.CheckBoxOnTopClick();
     EXPECT_FALSE(ed.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST_F(EditorWindowTest, OpeningWhileRecordingHoldsExactlyTheFile) {
+    // Init/Clear records "Clear Off-line_Buffer" into row 1 first; the file's rows replace it whole.
+    record();
+    for (const auto& [text, rows] : {std::pair<std::string, int>{"0x01,0x01\r\n", 1}, {"", 0}}) {
+        std::ofstream(dir + "/short.txt", std::ios::binary) << text;
+        h.files.answer = QString::fromStdString(dir + "/short.txt");
+        ed.BitBtn_OpenClick();
+        EXPECT_EQ(t.CommandCount, rows) << text;
+        EXPECT_EQ(t.row(1), (rows ? Row{"0", "0x01", "0x01", "", "", "", ""} : Row{"0", "", "", "", "", "", ""}))
+            << text;
+        EXPECT_TRUE(t.isBlank(2));
+    }
+}
+
+TEST_F(EditorWindowTest, SavePassesBlankRowsAndNamesTheRowsItLeftOut) {
+    const std::string path = dir + "/p.txt";
+    h.files.answer = QString::fromStdString(path);
+    struct Case {
+        std::vector<Row> rows;  // cells 1..6 of rows 1.. (label ignored)
+        size_t lines;
+        QString notSaved;  // "" when no message is due
+    };
+    const Row cmd{"", "0x01", "0x01", "0x03", "0x00", "0x01", "  ->  Motor Start"};
+    const Row blank{};
+    Row typed01 = cmd, marker = cmd;
+    typed01[1] = "01";
+    marker[1] = "/0";
+    for (const Case& c : {Case{{cmd, blank, cmd, blank, cmd}, 3, ""},
+                          Case{{cmd, typed01, cmd, blank, cmd}, 1, "1, 2, 4"},
+                          Case{{cmd, cmd, marker}, 2, ""},  // a closing end marker loses nothing
+                          Case{{cmd, marker, blank, cmd}, 1, "1, 3"}}) {
+        t.initClear();
+        for (size_t r = 0; r < c.rows.size(); ++r)
+            for (int k = 1; k <= 6; ++k) t.setCell(static_cast<int>(r) + 1, k, c.rows[r][k]);
+        h.notifier.boxes.clear();
+        ed.BitBtn_SaveClick();
+        const auto read = profiles::readProfileFile(path);
+        ASSERT_TRUE(read.ok);
+        EXPECT_EQ(read.lines.size(), c.lines) << c.notSaved.toStdString();
+        if (c.notSaved.isEmpty()) {
+            EXPECT_TRUE(h.notifier.boxes.empty());
+            continue;
+        }
+        ASSERT_EQ(h.notifier.boxes.size(), 1u);
+        EXPECT_EQ(h.notifier.boxes[0].caption, "Offline Editor");
+        EXPECT_NE(h.notifier.boxes[0].text.indexOf("not saved: " + c.notSaved + "."), -1)
+            << h.notifier.boxes[0].text.toStdString();
+    }
+}
+
+TEST_F(EditorWindowTest, RecordingNeverOverwritesInsertedOrTypedRows) {
+    record();
+    for (uint8_t i = 0; i < 3; ++i) m.send({{1, 1, 2, 0, i}, "PWM duty"});
+    ed.setCurrentRow(1);
+    ed.ButtonInsertClick();  // a blank row 2 pushes the commands down to rows 3 and 4
+    t.setCell(2, 1, "0x01");
+    t.setCell(8, 1, "0x01");  // a row typed below the profile
+    m.send({{1, 1, 2, 0, 9}, "PWM duty"});
+    EXPECT_EQ(t.cell(2, 1), "0x01");
+    EXPECT_EQ(t.cell(4, 5), "0x02");
+    EXPECT_EQ(t.cell(9, 5), "0x09");
+    EXPECT_EQ(t.CommandCount, 9);
+    // Plain recording after Init/Clear lands on the rows it always did.
+    ed.Button_ClearClick();
+    m.send({{1, 1, 2, 0, 7}, "PWM duty"});
+    EXPECT_EQ(t.CommandCount, 2);
+    EXPECT_EQ(t.cell(2, 5), "0x07");
+}
+
+TEST_F(EditorWindowTest, ARefusedRepeatValuePlaysTheOnePassTheBoxShows) {
+    ed.AddCommand(proto::motorStart().frame, "Motor Start");
+    for (const char* refused : {"abc", "65001", "-1"}) {
+        ed.Edit_Repeat->setText("0");
+        ed.Edit_RepeatExit();
+        EXPECT_TRUE(t.InfiniteLoop);
+        ed.Edit_Repeat->setText(refused);
+        ed.Edit_RepeatExit();
+        EXPECT_EQ(ed.Edit_Repeat->text(), "1");
+        EXPECT_FALSE(t.InfiniteLoop) << refused;
+        EXPECT_EQ(t.RepeatCount, 1) << refused;
+    }
+    h.adapter.writes.clear();
+    ed.Button_PlayClick();
+    for (int i = 0; i < 5; ++i) ed.TimerSendOnlineCommandTimer();
+    EXPECT_EQ(h.sent(), Frames{proto::motorStart().frame});
+    EXPECT_EQ(ed.Button_Play->text(), "Play Online");
 }
 
 }  // namespace

@@ -117,8 +117,8 @@ TEST_F(MainWindowTest, StartStateOfTheControlGroups) {
                                "Label_ReadError", "Label_ReadError_Value", "Image_H_Bridge_1", "Image_H_Bridge_2",
                                "Image_H_Bridge_3"})
         EXPECT_FALSE(shown(hidden)) << hidden;
-    for (const char* visible : {"Image_H_Bridge_4", "Panel_Kestro_SPI", "Panel_Kestro_Diagnostic",
-                                "Panel_Dralm_Diagnostic", "Button_config", "GroupBox3", "Shape_status_Kestro"})
+    for (const char* visible : {"Image_H_Bridge_4", "Panel_Dralm_Diagnostic", "Button_config", "GroupBox3",
+                                "Shape_status_Kestro"})
         EXPECT_TRUE(shown(visible)) << visible;
     EXPECT_TRUE(h.find<QCheckBox>("CheckBox_ReadStatusPeriodically_Kestro")->isChecked());
     EXPECT_TRUE(h.find<QAbstractButton>("RadioButton_forward")->isChecked());
@@ -126,9 +126,14 @@ TEST_F(MainWindowTest, StartStateOfTheControlGroups) {
     EXPECT_TRUE(h.find<QAbstractButton>("RadioButton2")->isChecked());
     EXPECT_EQ(h.find<QSlider>("TrackBar_freq")->value(), 1250);
     EXPECT_EQ(h.find<QLineEdit>("Edit1")->maxLength(), 2);
-    // The right-hand area is in place until the first profile narrows the window.
-    EXPECT_EQ(m.width(), app::TForm_Main::kWideWidth);
+    // The pre-driver area waits for a Kestro profile: the window starts narrow and
+    // asks no pre-driver for its status, whatever board answers the board test.
+    for (const char* kestroOnly : {"Panel_Kestro_SPI", "Panel_Kestro_Diagnostic"})
+        EXPECT_TRUE(h.find<QWidget>(kestroOnly)->isHidden()) << kestroOnly;
+    EXPECT_EQ(m.width(), app::TForm_Main::kNarrowWidth);
     EXPECT_EQ(m.height(), app::TForm_Main::kNormalHeight);
+    m.Timer_DIA_REGTimer();
+    EXPECT_TRUE(h.adapter.frames().empty());
 }
 
 TEST_F(MainWindowTest, TimersHaveTheirIntervalsAndStartStates) {
@@ -301,6 +306,16 @@ TEST_F(MainWindowTest, DoubleClickOnTheStatusBarTogglesTheDiagnosticArea) {
     EXPECT_EQ(m.height(), 562);
     m.layout()->activate();
     EXPECT_GE(area->y(), m.centralWidget()->height() - 1);
+}
+
+TEST_F(MainWindowTest, DoubleClicksOnTheProfileEditorStayWithTheEditor) {
+    m.BtnOfflineClick();  // shows the editor, which the main window then watches for moves
+    QWidget* editor = m.windows().offlineEditor;
+    ASSERT_TRUE(editor->isVisible());
+    for (QWidget* target : {editor, editor->findChild<QWidget*>("Label_Repeat")}) {
+        QTest::mouseDClick(target, Qt::LeftButton);
+        EXPECT_EQ(m.height(), 562) << target->objectName().toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, AboutIsShownModallyWithItsFixedTexts) {

@@ -190,6 +190,9 @@ TEST_F(MonitorWindowTest, PreDriverStatusIsPolledOnlyThroughBothGates) {
         const auto f = h.sent();
         return std::count(f.begin(), f.end(), proto::spiStatusReg().frame);
     };
+    m.Timer_DIA_REGTimer();  // no Kestro profile yet: no pre-driver to ask
+    EXPECT_EQ(statusRequests(), 0);
+    m.DaughterBoard_Kestro();
     m.Timer_DIA_REGTimer();
     EXPECT_EQ(statusRequests(), 1);
     m.kestroSpi->CheckBox_ReadStatusPeriodically_Kestro->setChecked(false);

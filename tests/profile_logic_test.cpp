@@ -148,6 +148,21 @@ TEST(ProfileText, EncodingsAndLineEnds) {
     EXPECT_EQ(decodeProfileText(std::string("\xFF\xFE" "G\0\xFC\0\r\0\n\0x\0", 12)), (Strings{"Gü", "x"}));
     EXPECT_EQ(decodeProfileText(std::string("\xFE\xFF\0G\x20\xAC", 6)), Strings{"G€"});
     EXPECT_EQ(decodeProfileText("Gr\xFC\xDF" "e \x80\x81"), Strings{"Grüße €\u0081"});
+    // Without a mark: valid UTF-8 beyond ASCII is UTF-8; anything else is the code page.
+    struct Unmarked {
+        std::string bytes;
+        std::string text;
+    };
+    for (const Unmarked& u : {Unmarked{"Gr\xC3\xB6\xC3\x9F" "e \xCE\xA9", "Größe Ω"},
+                              Unmarked{"\xF0\x9F\x98\x80", "\U0001F600"},
+                              Unmarked{"\xC0\xAF", "À¯"},            // overlong form
+                              Unmarked{"\xED\xA0\x80", "í\u00A0€"},    // a surrogate
+                              Unmarked{"\xC3\xB6\xFC", "Ã¶ü"},       // UTF-8, then a code-page byte
+                              Unmarked{"plain", "plain"}}) {
+        EXPECT_EQ(decodeProfileText(u.bytes), Strings{u.text}) << u.bytes;
+        // Whatever was read saves so that it reads back the same.
+        EXPECT_EQ(decodeProfileText(encodeProfileText({u.text})), Strings{u.text}) << u.bytes;
+    }
     // The code page when it can hold everything, else UTF-8 with a byte-order mark.
     EXPECT_EQ(encodeProfileText({"Grüße €", "x"}), "Gr\xFC\xDF" "e \x80\r\nx\r\n");
     const std::string utf8 = encodeProfileText({"Ω"});
@@ -156,7 +171,7 @@ TEST(ProfileText, EncodingsAndLineEnds) {
     EXPECT_EQ(encodeProfileText({}), "");
     // Text whose code-page bytes would start like a byte-order mark keeps the mark,
     // so it reads back as written.
-    for (const std::string first : {"ÿþ, 01", "þÿ", "ï»¿x"}) {
+    for (const std::string first : {"ÿþ, 01", "þÿ", "ï»¿x", "Ã©"}) {
         const std::string bytes = encodeProfileText({first, "y"});
         EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF") << first;
         EXPECT_EQ(decodeProfileText(bytes), (Strings{first, "y"})) << first;

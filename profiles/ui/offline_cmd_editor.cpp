@@ -184,16 +184,9 @@ void TForm_OfflineCmdEditor::StringGrid_cmdSelectCell(int r) { table.SelectedRow
 
 void TForm_OfflineCmdEditor::Edit_RepeatExit() {
     commitOnce([this] {
-        const RepeatEntry e = repeatEntry(Edit_Repeat->text().toStdString());
-        if (e.refused) {
-            message("Incorrect value, use value 0 - 65000");
-            Edit_Repeat->setText("1");
-        } else if (e.infinite) {
-            table.InfiniteLoop = true;
-        } else {
-            table.RepeatCount = e.count;
-            table.InfiniteLoop = false;
-        }
+        if (table.applyRepeatText(Edit_Repeat->text().toStdString())) return;
+        message("Incorrect value, use value 0 - 65000");
+        Edit_Repeat->setText("1");
     });
 }
 
@@ -211,27 +204,32 @@ void TForm_OfflineCmdEditor::CheckBoxOnTopClick() {
     if (wasVisible) show();
 }
 
-std::vector<std::string> TForm_OfflineCmdEditor::saveLines() const {
-    std::vector<std::string> lines;
-    for (int r = 1; r < table.rowCount(); ++r) {
-        std::string prefix = table.cell(r, 1).substr(0, 2);
-        for (char& c : prefix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (prefix != "0x" && prefix != "d_") break;
-        const auto& row = table.row(r);
-        lines.push_back(commaText({row.begin() + 1, row.end()}));
-    }
-    return lines;
-}
-
 void TForm_OfflineCmdEditor::BitBtn_SaveClick() {
-    const std::vector<std::string> lines = saveLines();
+    const ProfileTable::SaveSelection selection = table.saveSelection();
     const auto path = host_.files ? host_.files->ask(ui::saveDialog("Save Offline Commands to file",
                                                                     "Command files (*.txt)|*.txt|All files (*.*)|*.*",
                                                                     "dat"))
                                   : std::nullopt;
     if (!path) return;
-    const FileResult r = writeProfileFile(path->toStdString(), lines);
-    if (!r.ok) message(QString::fromStdString(r.error));
+    const FileResult r = writeProfileFile(path->toStdString(), selection.lines);
+    if (!r.ok) {
+        message(QString::fromStdString(r.error));
+        return;
+    }
+    if (!selection.notSaved.empty()) message(notSavedText(selection.notSaved));
+}
+
+QString TForm_OfflineCmdEditor::notSavedText(const std::vector<int>& rows) const {
+    // Rows are named by the label the table shows beside them.
+    QStringList names;
+    for (int r : rows) {
+        const std::string& label = table.cell(r, 0);
+        names << (label.empty() ? QString("(a row without number)") : QString::fromStdString(label));
+    }
+    const int stop = rows.front();
+    return QString("These rows were not saved: %1.\n\nA profile file ends before the first row whose D_ID is "
+                   "neither \"0x..\" nor \"D_..\" (here row %2, D_ID \"%3\").")
+        .arg(names.join(", "), names.front(), QString::fromStdString(table.cell(stop, 1)));
 }
 
 void TForm_OfflineCmdEditor::BitBtn_OpenClick() {

@@ -56,8 +56,6 @@ public:
     void Button2Click();  // "Play Offline Mode"
     void Button3Click();  // "Stop Offline Mode"
 
-    // The lines a save writes: rows from 1 while their D_ID cell starts with "0x" or "D_".
-    std::vector<std::string> saveLines() const;
     // Makes a table row the current one (also updates SelectedRow).
     void setCurrentRow(int tableRow);
 
@@ -92,6 +90,8 @@ private:
     void refreshTable();
     void commitOnce(const std::function<void()>& commit);
     void message(const QString& text);
+    // The message after a save that left rows out.
+    QString notSavedText(const std::vector<int>& rows) const;
 
     Host host_;
     ProfileTableModel* model_;
