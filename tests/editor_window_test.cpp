@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -316,6 +317,30 @@ TEST_F(EditorWindowTest, ARefusedRepeatValuePlaysTheOnePassTheBoxShows) {
     for (int i = 0; i < 5; ++i) ed.TimerSendOnlineCommandTimer();
     EXPECT_EQ(h.sent(), Frames{proto::motorStart().frame});
     EXPECT_EQ(ed.Button_Play->text(), "Play Online");
+}
+
+// The pace lives in the real timer's rhythm, which a waiter that does not sleep
+// never shows: real timer, real wait, and gaps checked as lower bounds only.
+TEST(EditorPlaybackPace, RowsAfterADelayKeepTheirTwoHundredMilliseconds) {
+    ui::QtWaiter waiter;
+    QElapsedTimer clock;
+    std::vector<qint64> sentAt;
+    profiles::TForm_OfflineCmdEditor ed;
+    ui::WindowHost host;
+    host.send = [&](const proto::Command&) { sentAt.push_back(clock.elapsed()); };
+    host.setCaptureBypass = [](bool) {};
+    host.waiter = &waiter;
+    ed.setHost(host);
+    ed.AddCommand(proto::motorStart().frame, "A");
+    ed.AddCommand({1, 0x10, 4, 0x01, 0x2C}, "Delay 300 ms");
+    for (uint8_t i = 0; i < 4; ++i) ed.AddCommand({1, 1, 2, 0, i}, "B");
+    clock.start();
+    ed.Button_PlayClick();
+    QTRY_COMPARE_WITH_TIMEOUT(ed.Button_Play->text(), QString("Play Online"), 10000);
+    ASSERT_EQ(sentAt.size(), 5u);
+    // A millisecond of slack for the clock's rounding; a late tick only makes a gap longer.
+    EXPECT_GE(sentAt[1] - sentAt[0], 499);
+    for (size_t k = 2; k < sentAt.size(); ++k) EXPECT_GE(sentAt[k] - sentAt[k - 1], 199) << k;
 }
 
 }  // namespace

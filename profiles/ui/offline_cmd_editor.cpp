@@ -17,6 +17,10 @@ namespace hb::profiles {
 
 using namespace hb::ui;
 
+namespace {
+constexpr int kPlaybackTickMs = 200;
+}  // namespace
+
 TForm_OfflineCmdEditor::TForm_OfflineCmdEditor(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName("Form_OfflineCmdEditor");
     setWindowTitle("Driving Profiles");
@@ -80,7 +84,8 @@ TForm_OfflineCmdEditor::TForm_OfflineCmdEditor(QWidget* parent) : QWidget(parent
     for (QPushButton* b : {Button1, Button2, Button3}) b->hide();
 
     TimerSendOnlineCommand.setObjectName("TimerSendOnlineCommand");
-    TimerSendOnlineCommand.setInterval(200);
+    TimerSendOnlineCommand.setInterval(kPlaybackTickMs);
+    TimerSendOnlineCommand.setTimerType(Qt::PreciseTimer);
 
     auto on = [this](QPushButton* b, void (TForm_OfflineCmdEditor::*h)()) {
         connect(b, &QPushButton::clicked, this, [this, h] { (this->*h)(); });
@@ -256,7 +261,8 @@ void TForm_OfflineCmdEditor::Button_PlayClick() {
         ProgressBar1->setValue(0);
         ProgressBar1->show();
         stepper.start(parseInteger(Edit_Repeat->text().toStdString()).value_or(65535));
-        TimerSendOnlineCommand.start();
+        waitedLastTick_ = false;
+        TimerSendOnlineCommand.start(kPlaybackTickMs);
         Button_Play->setText("Stop");
     } else {
         TimerSendOnlineCommand.stop();
@@ -266,6 +272,13 @@ void TForm_OfflineCmdEditor::Button_PlayClick() {
 }
 
 void TForm_OfflineCmdEditor::TimerSendOnlineCommandTimer() {
+    // A delay row's wait comes on top of its tick: the next row leaves as soon as
+    // the wait ends, and the rows after it 200 ms apart from there, not in the
+    // timer's old rhythm.
+    if (waitedLastTick_) {
+        waitedLastTick_ = false;
+        if (TimerSendOnlineCommand.isActive()) TimerSendOnlineCommand.start(kPlaybackTickMs);
+    }
     const PlaybackStep step = stepper.tick();
     using Kind = PlaybackStep::Kind;
     if (step.kind == Kind::Stopped) {
@@ -276,7 +289,11 @@ void TForm_OfflineCmdEditor::TimerSendOnlineCommandTimer() {
     if (step.kind == Kind::Idle) return;
     ProgressBar1->setValue(step.progress);
     if (step.kind == Kind::Passed) return;
-    if (step.kind == Kind::Wait && host_.waiter) host_.waiter->waitMs(step.waitMs);
+    if (step.kind == Kind::Wait && host_.waiter) {
+        host_.waiter->waitMs(step.waitMs);
+        waitedLastTick_ = true;
+        if (TimerSendOnlineCommand.isActive()) TimerSendOnlineCommand.start(0);
+    }
     if (step.kind == Kind::Send) send({step.frame, proto::kPlayText});
     setCurrentRow(step.row);
 }

@@ -95,6 +95,7 @@ private:
 
     Host host_;
     ProfileTableModel* model_;
+    bool waitedLastTick_ = false;
     bool committing_ = false;
 };
 

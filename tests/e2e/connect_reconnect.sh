@@ -61,6 +61,11 @@ hb=$!
 # as the polling timer may send one while the board test still runs.
 wait_for "$work/sim1.log" ' 01 06 00 00 00$' 15
 check_connection "$work/sim1.log"
+# At start no pre-driver status request goes out before a Kestro profile is
+# applied, so none stands before Check Torq (the profiles follow it).
+if frames "$work/sim1.log" | sed '/^01 06 00 00 00$/q' | grep -q '^03 40 00 00 00$'; then
+  fail "an SPI status request went out before Check Torq"
+fi
 # The Pivon profile applied at start follows Check Torq; the Kestro board the
 # simulator reports in its port status then applies the Kestro profile.
 wait_for "$work/sim1.log" ' 03 C3 00 00 00$' 15
