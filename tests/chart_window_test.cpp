@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QSet>
+#include <QtTest/QTest>
+#include <algorithm>
+#include <cmath>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -128,6 +134,65 @@ TEST_F(ChartWindowTest, SpiRepliesAreLoggedInTheHistoryWindow) {
     m.Button_SPIHistory_FenwoClick();
     EXPECT_TRUE(w.isVisible());
     w.hide();
+}
+
+// The labels as the chart draws them, read from its scene, for the axis at the given side.
+QStringList axisLabels(QChart* chart, QValueAxis* axis) {
+    const bool bottom = axis->alignment() == Qt::AlignBottom;
+    const QRectF plot = chart->plotArea();
+    QList<QPair<double, QString>> found;
+    for (QGraphicsItem* item : chart->scene()->items()) {
+        auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        if (!text || !text->isVisible()) continue;
+        const QRectF r = text->sceneBoundingRect();
+        bool ok = false;
+        text->toPlainText().toDouble(&ok);
+        if (!ok) continue;
+        if (bottom && r.top() >= plot.bottom() && r.top() < plot.bottom() + 20) found.append({r.center().x(), text->toPlainText()});
+        if (!bottom && r.right() <= plot.left() && r.right() > plot.left() - 60) found.append({-r.center().y(), text->toPlainText()});
+    }
+    std::sort(found.begin(), found.end());
+    QStringList labels;
+    for (const auto& f : found) labels << f.second;
+    return labels;
+}
+
+TEST_F(ChartWindowTest, AxisLabelsStayRoundAtEveryZoom) {
+    cw.Timer1.stop();  // a tick without replies would reset the zoom
+    cw.show();
+    QCoreApplication::processEvents();
+    struct Check {
+        QValueAxis* axis;
+        bool wholeSeconds;
+    };
+    // Zoom in on odd rectangles, as a rubber band does, down to fractions of an
+    // ampere and to single seconds, then reset.
+    const QRectF plot = cw.Chart1->plotArea();
+    for (int zoom = 0; zoom < 6; ++zoom) {
+        if (zoom < 5)
+            cw.Chart1->zoomIn(QRectF(plot.left() + plot.width() * 0.137, plot.top() + plot.height() * 0.291,
+                                     plot.width() * 0.413, plot.height() * 0.377));
+        else
+            cw.Chart1->zoomReset();
+        QTest::qWait(cw.Chart1->animationDuration() + 200);  // let the axis animation end
+        for (const Check& c : {Check{cw.axisX, true}, Check{cw.axisY, false}}) {
+            const QStringList labels = axisLabels(cw.Chart1, c.axis);
+            ASSERT_GE(labels.size(), 2) << zoom;
+            EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size()) << labels.join(" ").toStdString();
+            const double step = labels[1].toDouble() - labels[0].toDouble();
+            const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+            EXPECT_TRUE(std::abs(mantissa - 1) < 1e-6 || std::abs(mantissa - 2) < 1e-6 || std::abs(mantissa - 5) < 1e-6)
+                << labels.join(" ").toStdString();
+            const int decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
+            for (const QString& l : labels) {
+                const int shown = l.contains('.') ? static_cast<int>(l.size() - l.indexOf('.') - 1) : 0;
+                EXPECT_EQ(shown, decimals) << l.toStdString() << " in " << labels.join(" ").toStdString();
+            }
+            if (c.wholeSeconds) EXPECT_GE(step, 1) << labels.join(" ").toStdString();
+        }
+    }
+    EXPECT_EQ(cw.Chart1->animationOptions(), QChart::GridAxisAnimations);
+    cw.hide();
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "control/spi_history.h"
+#include "monitor/axis_ticks.h"
 #include "monitor/current_sweep.h"
 
 using namespace hb;
@@ -95,6 +98,32 @@ TEST(SpiHistoryTest, LineFormatFilterAndTheFiftyLineRule) {
     const auto full = log.add({3, 0x41, 0, 0, 0}, "x", 50, false);
     EXPECT_TRUE(full.clearFirst);
     EXPECT_TRUE(log.add({3, 0x41, 0, 0, 0}, "x", 0, false).append);
+}
+
+TEST(AxisTicksTest, RangesEndOnRoundStepsAndLabelsNeedNoMoreDecimalsThanTheStep) {
+    struct Case {
+        double min, max, minStep;
+        double shownMin, shownMax, step;
+        int decimals;
+    };
+    for (const Case& c : {// Ranges that already end on a round step stay as they are.
+                          Case{0, 130, 0, 0, 130, 10, 0}, Case{-40, 200, 0, -40, 200, 20, 0},
+                          Case{0, 1000, 1, 0, 1000, 100, 0}, Case{0, 24, 1, 0, 24, 2, 0}, Case{0, 1, 0, 0, 1, 0.1, 1},
+                          Case{0, 0.3, 0, 0, 0.3, 0.05, 2},
+                          // A rubber-band zoom widens to the round steps around it.
+                          Case{3.59447, 83.4716, 0, 0, 100, 20, 0}, Case{0.7801, 0.7893, 0, 0.78, 0.79, 0.002, 3},
+                          Case{-0.013, 0.0041, 0, -0.015, 0.005, 0.005, 3},
+                          Case{12.3, 14.1, 1, 12, 15, 1, 0},   // whole seconds at least
+                          Case{0, 25, 0, 0, 25, 5, 0},         // 13 steps of 2 would not end on 25
+                          Case{5, 5, 0, 5, 6, 1, 0}, Case{5.5, 5.5, 1, 5, 6, 1, 0}}) {  // an empty range
+        const monitor::AxisTicks t = monitor::roundAxis(c.min, c.max, c.minStep);
+        const std::string at = std::to_string(c.min) + ".." + std::to_string(c.max);
+        EXPECT_NEAR(t.min, c.shownMin, 1e-12) << at;
+        EXPECT_NEAR(t.max, c.shownMax, 1e-12) << at;
+        EXPECT_DOUBLE_EQ(t.step, c.step) << at;
+        EXPECT_EQ(t.intervals, static_cast<int>(std::lround((c.shownMax - c.shownMin) / c.step))) << at;
+        EXPECT_EQ(t.decimals, c.decimals) << at;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QTextStream>
+#include <memory>
+
+#include "monitor/axis_ticks.h"
 
 namespace hb::monitor {
 
@@ -14,11 +17,31 @@ using namespace hb::ui;
 
 namespace {
 
-QValueAxis* axis(QChart* chart, const QString& title, double min, double max, Qt::Alignment where) {
+// Keeps the axis on round numbers at every range it gets (a rubber-band zoom, an
+// automatic fit, a reset): ticks 1, 2 or 5 times a power of ten apart, both ends
+// on a tick, labels with just the decimals the step needs. A time axis keeps
+// whole seconds.
+void keepRoundTicks(QValueAxis* a, double minStep) {
+    auto busy = std::make_shared<bool>(false);
+    auto apply = [a, minStep, busy](qreal min, qreal max) {
+        if (*busy) return;  // the widened range set below is already round
+        *busy = true;
+        const AxisTicks t = roundAxis(min, max, minStep);
+        if (t.min != min || t.max != max) a->setRange(t.min, t.max);
+        a->setTickCount(t.intervals + 1);
+        a->setLabelFormat(QString("%.%1f").arg(t.decimals));
+        *busy = false;
+    };
+    QObject::connect(a, &QValueAxis::rangeChanged, a, apply);
+    apply(a->min(), a->max());
+}
+
+QValueAxis* axis(QChart* chart, const QString& title, double min, double max, Qt::Alignment where,
+                 double minStep = 0) {
     auto* a = new QValueAxis(chart);
     a->setTitleText(title);
     a->setRange(min, max);
-    a->setLabelFormat("%g");
+    keepRoundTicks(a, minStep);
     chart->addAxis(a, where);
     return a;
 }
@@ -31,7 +54,9 @@ QChart* chart(const QString& title, bool boldTitle) {
     f.setPixelSize(13);
     c->setTitleFont(f);
     c->legend()->hide();
-    c->setAnimationOptions(QChart::NoAnimation);
+    // Zooms animate the axes and grid; the series is drawn at once, so a plot tick stays cheap.
+    c->setAnimationOptions(QChart::GridAxisAnimations);
+    c->setAnimationDuration(250);
     c->setMargins(QMargins(4, 4, 4, 4));
     return c;
 }
@@ -111,7 +136,7 @@ TFrameTempHistory::TFrameTempHistory(QWidget* parent) : QWidget(parent) {
     setObjectName("FrameTempHistory");
     resize(480, 300);
     Chart1 = chart("Temperature graph", true);
-    axisX = axis(Chart1, "time [s]", 0, 24, Qt::AlignBottom);
+    axisX = axis(Chart1, "time [s]", 0, 24, Qt::AlignBottom, 1);
     axisY = axis(Chart1, "T [\u00B0C]", -40, 200, Qt::AlignLeft);
     Series1 = blueSeries(Chart1, axisX, axisY);
     view = new PlotView(this, "Chart1", Chart1);
@@ -143,8 +168,7 @@ TForm_CurrentMeasure::TForm_CurrentMeasure(QWidget* parent) : QWidget(parent, Qt
     setFixedSize(680, 460);
 
     Chart1 = chart("Current measurement", false);
-    axisX = axis(Chart1, "time [s]", 0, CurrentSweep::kAxisMaximum, Qt::AlignBottom);
-    axisX->setLabelFormat("%.0f");
+    axisX = axis(Chart1, "time [s]", 0, CurrentSweep::kAxisMaximum, Qt::AlignBottom, 1);
     // The left axis title stands horizontally above the axis.
     axisY = axis(Chart1, "", 0, 130, Qt::AlignLeft);
     auto* yTitle = new QGraphicsSimpleTextItem("I [A]", Chart1);
