@@ -14,8 +14,8 @@
 namespace hb::app {
 
 HBridgeApplication::HBridgeApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // No display name: the toolkit would append it to every window title.
     setApplicationName("H-Bridge");
-    setApplicationDisplayName("H-Bridge");
     setWindowIcon(QIcon(appPicture(64)));
 }
 
@@ -31,7 +31,7 @@ bool HBridgeApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void HBridgeApplication::report(const QString& text) {
-    if (notifier_) notifier_->message(text, applicationDisplayName(), ui::MsgIcon::Error);
+    if (notifier_) notifier_->message(text, applicationName(), ui::MsgIcon::Error);
 }
 
 void applyLook(QApplication& app) {

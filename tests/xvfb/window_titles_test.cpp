@@ -1,0 +1,117 @@
+// Window titles as the window system holds them: the real program's windows and
+// its production message boxes and file dialogs, shown under an X server, their
+// _NET_WM_NAME read back from outside with xprop. The toolkit may decorate a
+// title on its way to the window system, which the widgets' own titles never show.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+#include "app/about_box.h"
+#include "app/application.h"
+#include "control/ui/driver_config_dialog.h"
+#include "control/ui/secondary_windows.h"
+#include "link/ui/port_config_dialog.h"
+#include "monitor/ui/secondary_windows.h"
+#include "profiles/ui/offline_cmd_editor.h"
+#include "support/window_harness.h"
+
+using namespace hb;
+
+namespace {
+
+// The window's title from the X server, or "" when it has none yet.
+QString titleFromServer(QWidget* w) {
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString::number(w->winId()), "_NET_WM_NAME"});
+    if (!xprop.waitForFinished(5000)) return {};
+    const QString out = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+    const qsizetype first = out.indexOf('"'), last = out.lastIndexOf('"');
+    return first >= 0 && last > first ? out.mid(first + 1, last - first - 1) : QString();
+}
+
+// Waits until the window is on the server with a title, then returns it.
+QString shownTitle(QWidget* w) {
+    QElapsedTimer clock;
+    clock.start();
+    QString title;
+    while (title.isEmpty() && clock.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (w->isVisible()) title = titleFromServer(w);
+    }
+    return title;
+}
+
+// Runs a call that blocks in a modal dialog; reads the dialog's title from the
+// server while it is up, then closes it.
+QString modalTitle(const std::function<void()>& blockingCall) {
+    QString title = "(no modal window)";
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = nullptr;
+        QElapsedTimer clock;
+        clock.start();
+        while (!modal && clock.elapsed() < 5000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+            modal = QApplication::activeModalWidget();
+        }
+        if (!modal) return;
+        title = shownTitle(modal);
+        if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+        else modal->close();
+    });
+    blockingCall();
+    return title;
+}
+
+TEST(WindowTitlesOnTheServer, EveryWindowReadsExactlyItsCaption) {
+    test::WindowHarness h;
+    const app::SecondaryWindows& s = h.main.windows();
+    const std::vector<std::pair<QWidget*, QString>> windows = {
+        {&h.main, "H-Bridge"},
+        {s.portConfig, "Configuration"},
+        {s.spiHistory, "SPI History"},
+        {s.about, "About"},
+        {s.tempGraph, "Temperature Graph"},
+        {s.driverConfig, "Driver Configuration"},
+        {s.currentMeasure, "Current measurement"},
+        {s.offlineEditor, "Driving Profiles"}};
+    for (const auto& [w, caption] : windows) {
+        w->show();
+        EXPECT_EQ(shownTitle(w).toStdString(), caption.toStdString());
+        if (w != &h.main) w->hide();
+    }
+}
+
+TEST(WindowTitlesOnTheServer, MessageBoxesReadExactlyTheirCaptions) {
+    ui::QtNotifier notifier;
+    for (const QString caption : {"PWM settings", "Offline Editor", "FTDI", "Info", "OTorqRureZezari",
+                                  "TorqRureZezari", "Export data as CSV", "Current measurement", "H-Bridge"})
+        EXPECT_EQ(modalTitle([&] { notifier.message("text", caption, ui::MsgIcon::None); }).toStdString(),
+                  caption.toStdString());
+}
+
+TEST(WindowTitlesOnTheServer, FileDialogsReadExactlyTheirTitles) {
+    ui::QtFilePrompt prompt;
+    for (const QString title :
+         {"Load command list ...", "Save Offline Commands to file", "Save Commands to file", "Export data as CSV"}) {
+        ui::FileDialogSpec spec;
+        spec.title = title;
+        spec.filter = "Text files (*.txt)|*.txt|All files (*.*)|*.*";
+        EXPECT_EQ(modalTitle([&] { EXPECT_FALSE(prompt.ask(spec)); }).toStdString(), title.toStdString());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // The program's own application object: it decides how titles reach the server.
+    app::HBridgeApplication application(argc, argv);
+    app::applyLook(application);
+    return RUN_ALL_TESTS();
+}
