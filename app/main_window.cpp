@@ -168,9 +168,9 @@ void TForm_Main::buildControls(QWidget* c) {
     cordax->hide();
 
     // Right-hand pre-driver area, shown by the wide layout.
-    kestroSpi = new control::KestroSpiPanel(c, {565, 4, 291, 380});
-    kestroDiag = new monitor::KestroDiagnosticPanel(c, {565, 386, 291, 98});
-    Button_SPIHistory_Fenwo = button(c, "Button_SPIHistory_Fenwo", "SPI History", {565, 486, 120, 26});
+    kestroSpi = new control::KestroSpiPanel(c, {562, 4, 296, 380});
+    kestroDiag = new monitor::KestroDiagnosticPanel(c, {562, 386, 296, 98});
+    Button_SPIHistory_Fenwo = button(c, "Button_SPIHistory_Fenwo", "SPI History", {562, 486, 120, 26});
 
     diag = new link::DiagnosticArea(c, {0, kNormalAreaHeight, kNarrowWidth, link::DiagnosticArea::kHeight});
 

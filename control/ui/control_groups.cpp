@@ -33,9 +33,9 @@ MotionGroup::MotionGroup(QWidget* p) {
     f.setBold(true);
     Button_start->setFont(f);
 
-    GroupBox_rotation = group(p, "GroupBox_rotation", " Rotation ", {414, 278, 143, 42});
-    RadioButton_forward = radio(GroupBox_rotation, "RadioButton_forward", "Forward", {8, 18, 66, 18}, true);
-    RadioButton_reverse = radio(GroupBox_rotation, "RadioButton_reverse", "Reverse", {74, 18, 66, 18}, false);
+    GroupBox_rotation = group(p, "GroupBox_rotation", " Rotation ", {412, 278, 145, 42});
+    RadioButton_forward = radio(GroupBox_rotation, "RadioButton_forward", "Forward", {4, 18, 70, 18}, true);
+    RadioButton_reverse = radio(GroupBox_rotation, "RadioButton_reverse", "Reverse", {74, 18, 70, 18}, false);
 
     // Free-wheeling, the hidden brake radio group and the brake LEDs share one place;
     // the LEDs lie on top.
@@ -73,16 +73,16 @@ KestroSpiPanel::KestroSpiPanel(QWidget* parent, const QRect& g) : QWidget(parent
     const char* names[] = {"Panel_SPI_FID", "Panel_SPI_PC", "Panel_SPI_SVC", "Panel_SPI_IDH"};
     QLabel* panels[4];
     for (int i = 0; i < 4; ++i) {
-        auto* c = label(info, QString("Label_SPI_%1").arg(i), captions[i], {6 + i * 58, 14, 56, 14});
+        auto* c = label(info, QString("Label_SPI_%1").arg(i), captions[i], {3 + i * 62, 14, 62, 14});
         c->setFont(small);
         c->setAlignment(Qt::AlignCenter);
-        panels[i] = panel(info, names[i], "0x00", {8 + i * 58, 29, 52, 18}, colors::Light3D, true);
+        panels[i] = panel(info, names[i], "0x00", {8 + i * 62, 29, 52, 18}, colors::Light3D, true);
     }
     Panel_SPI_FID = panels[0];
     Panel_SPI_PC = panels[1];
     Panel_SPI_SVC = panels[2];
     Panel_SPI_IDH = panels[3];
-    Button_ReadDeviceInfo = button(info, "Button_ReadDeviceInfo", "Read", {240, 22, 46, 26});
+    Button_ReadDeviceInfo = button(info, "Button_ReadDeviceInfo", "Read", {254, 22, 38, 26});
 
     const int fw = TFrameSPIRegister::kWidth;
     GroupBox_ConfigRegisters = group(this, "GroupBox_ConfigRegisters", " Config Registers ", {0, 54, w, 150});
@@ -138,8 +138,8 @@ BridgeDiagram::BridgeDiagram(QWidget* parent, const QRect& g) : QWidget(parent) 
     add("Label_GL1", "GL1", {46, h - 56, 26, 14});
     add("Label_GH2", "GH2", {w - 72, 42, 26, 14})->setAlignment(Qt::AlignRight);
     add("Label_GL2", "GL2", {w - 72, h - 56, 26, 14})->setAlignment(Qt::AlignRight);
-    add("Label_OUT1", "OUT1", {78, h / 2 - 16, 34, 14});
-    add("Label_OUT2", "OUT2", {w - 110, h / 2 - 16, 34, 14})->setAlignment(Qt::AlignRight);
+    add("Label_OUT1", "OUT1", {90, h / 2 + 5, 30, 14});
+    add("Label_OUT2", "OUT2", {w - 120, h / 2 + 5, 30, 14})->setAlignment(Qt::AlignRight);
     auto* m = label(this, "Label_M", "M", {w / 2 - 7, h / 2 - 8, 14, 16});
     QFont bold = font();
     bold.setBold(true);

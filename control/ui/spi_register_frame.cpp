@@ -25,13 +25,13 @@ TFrameSPIRegister::TFrameSPIRegister(QWidget* parent, const QString& name, const
     const int rowH = 13, top = 28;
     for (int i = 0; i < 8; ++i) {
         const int y = top + (7 - i) * rowH;  // bit 7 on top
-        bitBox[i] = ui::panel(this, QString("Panel_d%1").arg(i), "0", {14, y, 15, rowH}, QColor(192, 192, 192), true);
+        bitBox[i] = ui::panel(this, QString("Panel_d%1").arg(i), "0", {14, y, 14, rowH}, QColor(192, 192, 192), true);
         bitBox[i]->setFont(small);
         if ((clickable_ >> i) & 1) {
             bitBox[i]->installEventFilter(this);
             bitBox[i]->setCursor(Qt::PointingHandCursor);
         }
-        nameBox[i] = ui::panel(this, QString("Panel_%1").arg(i), bitNames[i], {30, y, kWidth - 30, rowH});
+        nameBox[i] = ui::panel(this, QString("Panel_%1").arg(i), bitNames[i], {28, y, kWidth - 28, rowH});
         nameBox[i]->setFont(small);
     }
     auto* d7 = ui::label(this, "Label28", "D7", {0, top, 14, rowH});

@@ -16,7 +16,7 @@ public:
     TFrameSPIRegister(QWidget* parent, const QString& name, const QString& caption,
                       const std::array<const char*, 8>& bitNames, const QPoint& at, uint8_t clickable = 0);
 
-    static constexpr int kWidth = 95;
+    static constexpr int kWidth = 97;
     static constexpr int kHeight = 132;
 
     // Shows value; for bits whose mask bit is 0 the bit name is coloured (red when set).

@@ -14,7 +14,7 @@ DiagnosticArea::DiagnosticArea(QWidget* parent, const QRect& g) : QWidget(parent
     const int y = 159;
     Label_Tx = label(this, "Label_Tx", "Tx :", {4, y, 22, 16});
     Label_Tx_Value = label(this, "Label_Tx_Value", "0", {27, y, 52, 16});
-    Label_Rx = label(this, "Label_Rx", "Rx :", {82, y, 22, 16});
+    Label_Rx = label(this, "Label_Rx", "Rx :", {80, y, 25, 16});
     Label_Rx_Value = label(this, "Label_Rx_Value", "0", {105, y, 52, 16});
     Label_Purge = label(this, "Label_Purge", "Purge :", {160, y, 40, 16});
     Label_Purge_Value = label(this, "Label_Purge_Value", "0", {201, y, 40, 16});

@@ -79,8 +79,8 @@ CurrentMeasurementGroup::CurrentMeasurementGroup(QWidget* parent, const QRect& g
     Button_CurrentMeasure = button(this, "Button_CurrentMeasure", "Graph...", {184, 18, 56, 24});
     label(this, "Label_Kfact", "Kfactor", {8, 48, 42, 20});
     EditKfact = edit(this, "EditKfact", "", {50, 48, 56, 20});
-    label(this, "Label_Rsense", "RSense(Ohm)", {112, 48, 72, 20});
-    EditRsense = edit(this, "EditRsense", "", {184, 48, 56, 20});
+    label(this, "Label_Rsense", "RSense(Ohm)", {110, 48, 78, 20});
+    EditRsense = edit(this, "EditRsense", "", {188, 48, 54, 20});
 }
 
 namespace {
