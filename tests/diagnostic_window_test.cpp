@@ -2,6 +2,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -172,6 +176,29 @@ TEST_F(DiagnosticWindowTest, ALargerUserAreaReadsOnly64BytesAndRefusesTheWriteBa
     EXPECT_EQ(d.Memo_Rx->lines().first(), "EEPROM user area = 64 bytes :");
     m.Button_WriteEEpromClick();
     EXPECT_EQ(d.Memo_Rx->lines().last(), "Write to EEPROM not successful !");
+}
+
+TEST_F(DiagnosticWindowTest, LongResultsWrapOnScreenOnlyAndStayInSight) {
+    m.show();
+    m.StatusBar1DblClick();
+    std::vector<uint8_t> area(64);
+    for (size_t i = 0; i < area.size(); ++i) area[i] = static_cast<uint8_t>(i);
+    h.adapter.eeprom = area;
+    m.Button_ReadEEpromClick();
+    QCoreApplication::processEvents();
+    // One text line of 64 bytes, wrapped over several screen lines, nothing to scroll sideways.
+    ASSERT_EQ(d.Memo_Rx->lineCount(), 2);
+    EXPECT_EQ(d.Memo_Rx->lines()[1].size(), 2 + 64 * 3 + 1);
+    EXPECT_GT(d.Memo_Rx->document()->findBlockByNumber(1).layout()->lineCount(), 1);
+    EXPECT_EQ(d.Memo_Rx->horizontalScrollBar()->maximum(), 0);
+    // Write EE reads the bytes back from that line; its answer is in sight at the end.
+    h.adapter.eeprom.assign(64, 0);
+    m.Button_WriteEEpromClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.adapter.eeprom, area);
+    EXPECT_EQ(d.Memo_Rx->lines().last(), "Write to EEPROM = OK");
+    EXPECT_EQ(d.Memo_Rx->verticalScrollBar()->value(), d.Memo_Rx->verticalScrollBar()->maximum());
+    EXPECT_EQ(d.Memo_Rx->horizontalScrollBar()->value(), 0);
 }
 
 }  // namespace

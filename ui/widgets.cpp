@@ -76,6 +76,12 @@ Memo::Memo(QWidget* parent, const QString& name, const QRect& g, bool readOnly) 
     setFont(f);
 }
 
+void Memo::wrapInView() {
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
 int Memo::lineCount() const {
     const QTextDocument* d = document();
     int n = d->blockCount();

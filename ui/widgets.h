@@ -66,7 +66,10 @@ protected:
 class Memo : public QPlainTextEdit {
 public:
     Memo(QWidget* parent, const QString& name, const QRect& geometry, bool readOnly);
-    int lineCount() const;
+    // Long lines wrap on screen only: the text keeps its lines, and the log needs
+    // no horizontal scroll bar.
+    void wrapInView();
+    int lineCount() const;  // text lines, however they wrap on screen
     QStringList lines() const;
     // Adds a line: after a final line break it is written with its own line break;
     // after an unfinished line it starts a new line and is left unfinished.

@@ -10,6 +10,7 @@ DiagnosticArea::DiagnosticArea(QWidget* parent, const QRect& g) : QWidget(parent
     setGeometry(g);
     Memo_Tx = new Memo(this, "Memo_Tx", {4, 4, 274, 150}, true);
     Memo_Rx = new Memo(this, "Memo_Rx", {283, 4, 274, 150}, false);
+    Memo_Rx->wrapInView();  // the adapter tools' long lines stay in sight
 
     const int y = 159;
     Label_Tx = label(this, "Label_Tx", "Tx :", {4, y, 22, 16});
