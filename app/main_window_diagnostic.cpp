@@ -60,8 +60,10 @@ void TForm_Main::Button_DeviceInfoClick() {
         memo->appendText(text);
         memo->addLine("");  // ends the line
     };
-    line(" VID : " + id.left(4));
-    line(" PID : " + id.right(4));
+    if (info.idKnown) {  // an adapter that reports no id shows none
+        line(" VID : " + id.left(4));
+        line(" PID : " + id.right(4));
+    }
     line(" Serial number : " + QString::fromStdString(info.serial));
     line(" Description : " + QString::fromStdString(info.description));
 }

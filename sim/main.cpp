@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
             else usageError("bad --board " + s);
         } else if (arg == "--project") { if (!parseInt(v, 0, 255, &config.project)) usageError("bad --project"); }
         else if (arg == "--revision") { if (!parseInt(v, 0, 255, &config.revision)) usageError("bad --revision"); }
-        else if (arg == "--eeprom-size") { if (!parseInt(v, 0, 4096, &eepromSize)) usageError("bad --eeprom-size"); }
+        else if (arg == "--eeprom-size") { if (!parseInt(v, 0, static_cast<int>(adapter::kMaxEepromSize), &eepromSize)) usageError("bad --eeprom-size"); }
         else if (arg == "--log") logPath = v;
         else if (arg == "--adapters") adaptersRoot = v;
         else usageError("unknown option " + arg);

@@ -80,24 +80,26 @@ bool VirtualPort::open(const std::string& description, const adapter::DeviceInfo
     if (!ensurePrivateDir(base, error) || !ensurePrivateDir(root, error)) return false;
     const std::string folder = root + "/" + adapterFolderName(description);
     if (!ensurePrivateDir(folder, error)) return false;
-    // Another simulator still serving this adapter keeps it.
-    if (const auto pid = adapter::readSmallFile(folder + "/pid")) {
-        const int owner = std::atoi(pid->c_str());
-        if (owner > 0 && owner != getpid() && kill(owner, 0) == 0) {
-            *error = "adapter \"" + description + "\" is already published by process " + std::to_string(owner) +
-                     "; give this one another --name";
-            return false;
-        }
+    // A live simulator holds its folder's lock for its whole life and keeps the
+    // folder; a folder nobody holds was left by one that died, and is taken over.
+    lock_ = adapter::takePublisherLock(folder);
+    if (lock_ < 0) {
+        *error = errno == EWOULDBLOCK ? "adapter \"" + description +
+                                            "\" is already published by another simulator; give this one another --name"
+                                      : folder + "/" + adapter::kAliveFile + ": " + std::strerror(errno);
+        return false;
     }
     folder_ = folder;
-    if (!writeFile(folder_ + "/pid", std::to_string(getpid()) + "\n", error)) return false;
+    // Until the new terminal is recorded, the folder serves nothing.
+    adapter::recordServedTerminal(lock_, "");
     const std::string tty = folder_ + "/tty";
     unlink(tty.c_str());
+    unlink((folder_ + "/pid").c_str());  // left by an older simulator
     if (!writeFile(folder_ + "/description", description + "\n", error) ||
         !writeFile(folder_ + "/info", adapter::formatInfo(info), error) ||
         !writeFile(folder_ + "/eeprom", std::string(eepromSize, '\0'), error))
         return false;
-    if (symlink(slavePath_.c_str(), tty.c_str()) != 0) {
+    if (symlink(slavePath_.c_str(), tty.c_str()) != 0 || !adapter::recordServedTerminal(lock_, slavePath_)) {
         *error = tty + ": " + std::strerror(errno);
         return false;
     }
@@ -105,15 +107,14 @@ bool VirtualPort::open(const std::string& description, const adapter::DeviceInfo
 }
 
 void VirtualPort::close() {
-    if (!folder_.empty()) {
-        // Only the simulator that published the folder removes it.
-        const auto pid = adapter::readSmallFile(folder_ + "/pid");
-        if (pid && std::atoi(pid->c_str()) == getpid()) {
-            for (const char* f : {"/tty", "/description", "/info", "/eeprom", "/pid"}) unlink((folder_ + f).c_str());
-            rmdir(folder_.c_str());
-        }
-        folder_.clear();
+    if (lock_ >= 0) {
+        // Only the simulator that holds the folder removes it, then lets go.
+        for (const char* f : {"/tty", "/description", "/info", "/eeprom", "/alive"}) unlink((folder_ + f).c_str());
+        rmdir(folder_.c_str());
+        ::close(lock_);
+        lock_ = -1;
     }
+    folder_.clear();
     if (slave_ >= 0) ::close(slave_), slave_ = -1;
     if (master_ >= 0) ::close(master_), master_ = -1;
 }

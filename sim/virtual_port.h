@@ -30,6 +30,7 @@ public:
 private:
     int master_ = -1;
     int slave_ = -1;  // kept open so the terminal stays usable while no program is attached
+    int lock_ = -1;   // the folder's publisher lock, held while the folder is ours
     std::string folder_;
     std::string slavePath_;
 };

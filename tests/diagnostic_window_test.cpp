@@ -127,9 +127,13 @@ TEST_F(DiagnosticWindowTest, DeviceInfoListsTheAdapter) {
     h.adapter.info.type = 9;
     m.Button_DeviceInfoClick();
     EXPECT_EQ(d.Memo_Rx->lines().first(), " VID : 1D5F");
+    h.adapter.info.type = adapter::kTypeUnknown;  // an adapter that reports neither type nor id
+    h.adapter.info.idKnown = false;
+    m.Button_DeviceInfoClick();
+    EXPECT_EQ(d.Memo_Rx->lines(), (QStringList{" Serial number : A1B2", " Description : H-Bridge"}));
     h.adapter.failing.insert(Op::GetDeviceInfo);
     m.Button_DeviceInfoClick();  // nothing happens
-    EXPECT_EQ(d.Memo_Rx->lines().first(), " VID : 1D5F");
+    EXPECT_EQ(d.Memo_Rx->lines().first(), " Serial number : A1B2");
 }
 
 TEST_F(DiagnosticWindowTest, ReadThenWriteRoundTripsTheUserArea) {

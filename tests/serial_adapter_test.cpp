@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <fstream>
 
 #include "link/adapter/virtual_adapters.h"
@@ -118,6 +123,67 @@ TEST_F(PublishedAdapter, DeviceInfoAndEepromComeFromThePublishedFiles) {
     EXPECT_EQ(driver.eeUserAreaWrite(h, back, 17), kInvalidParameter);  // larger than the user area
 }
 
+// An `eeprom` of the wrong kind is a failed call, never a hang, never a write
+// into another file, never a size cut down to fit.
+TEST_F(PublishedAdapter, AnEepromOfTheWrongKindFailsEveryCall) {
+    const std::string eeprom = port.folder() + "/eeprom";
+    TempDir other{"hbridge-eeprom"};
+    const std::string victim = other.path + "/victim";
+    struct Case {
+        const char* kind;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"fifo", [&] { ASSERT_EQ(mkfifo(eeprom.c_str(), 0600), 0); }},
+        {"hard link", [&] {
+             std::ofstream(victim) << std::string(16, 'v');
+             ASSERT_EQ(link(victim.c_str(), eeprom.c_str()), 0);
+         }},
+        {"symbolic link", [&] {
+             std::ofstream(victim) << std::string(16, 'v');
+             ASSERT_EQ(symlink(victim.c_str(), eeprom.c_str()), 0);
+         }},
+        {"4 GiB + 64 bytes", [&] {
+             std::ofstream(eeprom) << "x";
+             ASSERT_EQ(truncate(eeprom.c_str(), (int64_t{1} << 32) + 64), 0);
+         }},
+        {"one byte over the largest user area", [&] { std::ofstream(eeprom) << std::string(kMaxEepromSize + 1, '\0'); }},
+    };
+    for (const Case& c : cases) {
+        unlink(eeprom.c_str());
+        unlink(victim.c_str());
+        c.plant();
+        uint32_t size = 0, got = 0;
+        uint8_t buffer[64] = {};
+        const std::vector<uint8_t> data(16, 0xEE);
+        EXPECT_NE(driver.eeUserAreaSize(h, &size), kOk) << c.kind;
+        EXPECT_NE(driver.eeUserAreaRead(h, buffer, sizeof buffer, &got), kOk) << c.kind;
+        EXPECT_NE(driver.eeUserAreaWrite(h, data.data(), 16), kOk) << c.kind;
+        std::ifstream in(victim);
+        std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!kept.empty()) EXPECT_EQ(kept, std::string(16, 'v')) << c.kind;
+    }
+    unlink(eeprom.c_str());
+}
+
+// An `info` that is junk, not a regular file or too large gives no values.
+TEST_F(PublishedAdapter, AnInfoOfTheWrongKindHoldsNoValues) {
+    const std::string info = port.folder() + "/info";
+    for (int kind = 0; kind < 3; ++kind) {
+        unlink(info.c_str());
+        if (kind == 0) std::ofstream(info) << "type=abc\nid=1FFFFFFFF\nserial=S\n";
+        if (kind == 1) ASSERT_EQ(mkfifo(info.c_str(), 0600), 0);
+        if (kind == 2) std::ofstream(info) << "type=0\nid=1D5F4A21\n" << std::string(kMaxSmallFile, '#');
+        driver.close(h);
+        ASSERT_EQ(driver.openByDescription(description, &h), kOk);
+        DeviceInfo got;
+        ASSERT_EQ(driver.getDeviceInfo(h, &got), kOk);
+        EXPECT_EQ(got.type, kTypeUnknown) << kind;
+        EXPECT_FALSE(got.idKnown) << kind;
+        EXPECT_EQ(got.description, description);
+    }
+}
+
 TEST_F(PublishedAdapter, AVanishedAdapterFailsItsCallsAndComesBackWhenPublishedAgain) {
     port.close();
     uint32_t rx = 0, tx = 0, ev = 0, written = 0;
@@ -140,14 +206,59 @@ TEST(VirtualPortTest, AnAdapterServedByAnotherLiveProcessIsLeftAlone) {
     mkdir(virtualAdapterBase().c_str(), 0700);
     mkdir(virtualAdapterRoot().c_str(), 0700);
     mkdir(folder.c_str(), 0700);
-    std::ofstream(folder + "/pid") << "1\n";  // process 1 is always alive
+    const int held = takePublisherLock(folder);  // another publisher, alive
+    ASSERT_GE(held, 0);
     sim::VirtualPort port;
     std::string error;
     EXPECT_FALSE(port.open(description, {}, 8, &error));
     EXPECT_NE(error.find("already published"), std::string::npos);
     port.close();
-    EXPECT_EQ(access((folder + "/pid").c_str(), F_OK), 0);  // not removed by the one that gave up
+    EXPECT_EQ(access((folder + "/" + kAliveFile).c_str(), F_OK), 0);  // not removed by the one that gave up
+    ::close(held);
     std::system(("rm -rf " + folder).c_str());
+}
+
+// A simulator killed outright leaves its folder behind, and the terminal number
+// its `tty` names goes to the next terminal opened. The program never opens that
+// terminal, and the next simulator takes the folder over.
+TEST(VirtualPortTest, AFolderLeftByAKilledSimulatorIsNeverOpenedAndIsTakenOver) {
+    const std::string description = uniqueDescription() + "-killed";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sim::VirtualPort port;
+        std::string error;
+        const char ok = port.open(description, {}, 8, &error) ? 1 : 0;
+        (void)!::write(ready[1], &ok, 1);
+        pause();
+        _exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 1);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    const std::string folder = virtualAdapterRoot() + "/" + sim::adapterFolderName(description);
+    struct stat link {};
+    ASSERT_EQ(lstat((folder + "/tty").c_str(), &link), 0) << "the killed simulator's folder stays";
+
+    // A terminal the user opens now may well get the freed number.
+    const int user = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(user, 0);
+    ASSERT_EQ(grantpt(user), 0);
+    ASSERT_EQ(unlockpt(user), 0);
+    SerialAdapterDriver driver;
+    Handle h = kInvalidHandle;
+    EXPECT_EQ(driver.openByDescription(description, &h), kDeviceNotFound);
+
+    sim::VirtualPort next;
+    std::string error;
+    ASSERT_TRUE(next.open(description, {}, 8, &error)) << error;
+    EXPECT_EQ(driver.openByDescription(description, &h), kOk);
+    driver.close(h);
+    ::close(user);
 }
 
 TEST(SerialAdapter, CallsOnAHandleNeverOpenedFail) {
@@ -171,14 +282,39 @@ protected:
         root = base + "/adapters";
         mkdir(root.c_str(), 0700);
     }
+    std::vector<int> locks;
+    void TearDown() override {
+        for (int fd : locks) ::close(fd);
+    }
+    // A folder whose publisher is alive (holds the lock and records the terminal).
     void adapter(const std::string& name, const std::string& ttyTarget, mode_t mode = 0700) {
         const std::string dir = root + "/" + name;
         mkdir(dir.c_str(), 0700);
-        chmod(dir.c_str(), mode);
         std::ofstream(dir + "/description") << "H-Bridge\n";
         symlink(ttyTarget.c_str(), (dir + "/tty").c_str());
+        const int lock = takePublisherLock(dir);
+        ASSERT_GE(lock, 0);
+        ASSERT_TRUE(recordServedTerminal(lock, ttyTarget));
+        locks.push_back(lock);
+        chmod(dir.c_str(), mode);
     }
 };
+
+TEST_F(UntrustedFolders, OnlyFoldersALivePublisherServesAreListed) {
+    adapter("a-alive", "/dev/null");
+    adapter("b-dead", "/dev/null");
+    adapter("c-other-terminal", "/dev/null");
+    ::close(locks[1]);  // its publisher died
+    locks.erase(locks.begin() + 1);
+    ASSERT_TRUE(recordServedTerminal(locks[1], "/dev/zero"));  // serving a terminal the link does not lead to
+    adapter("d-no-lock-file", "/dev/null");
+    unlink((root + "/d-no-lock-file/" + kAliveFile).c_str());
+    const auto found = listVirtualAdapters(root, getuid());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].folder, root + "/a-alive");
+    for (const char* name : {"b-dead", "c-other-terminal"})  // nothing is removed
+        EXPECT_EQ(access((root + "/" + name + "/tty").c_str(), F_OK), 0) << name;
+}
 
 TEST_F(UntrustedFolders, OnlyPrivateFoldersWithACharacterDeviceAreListed) {
     const std::string regular = base + "/plain-file";
@@ -196,14 +332,28 @@ TEST_F(UntrustedFolders, OnlyPrivateFoldersWithACharacterDeviceAreListed) {
     EXPECT_TRUE(listVirtualAdapters(root, getuid()).empty());
 }
 
-TEST(VirtualAdapters, InfoFileRoundTripsAndToleratesJunk) {
-    const DeviceInfo info{4, 0x1D5FA001, "S 1", ""};
+TEST(VirtualAdapters, InfoFileRoundTripsAndJunkIsAbsent) {
+    const DeviceInfo info{4, 0x1D5FA001, "S 1", "", true};
     const DeviceInfo back = parseInfo(formatInfo(info));
     EXPECT_EQ(back.type, 4u);
     EXPECT_EQ(back.id, 0x1D5FA001u);
+    EXPECT_TRUE(back.idKnown);
     EXPECT_EQ(back.serial, "S 1");
-    const DeviceInfo junk = parseInfo("nonsense\r\nid=zz\ntype=\n");
-    EXPECT_EQ(junk.id, 0u);
+    struct Row {
+        const char* text;
+        uint32_t type;
+        bool idKnown;
+        uint32_t id;
+    };
+    for (const Row& r : {Row{"type=abc\nid=zz\n", kTypeUnknown, false, 0}, Row{"type=4294967297\n", kTypeUnknown, false, 0},
+                         Row{"type=4294967295\n", 4294967295u, false, 0}, Row{"type=-1\nid=123456789\n", kTypeUnknown, false, 0},
+                         Row{"type=\nid=\n", kTypeUnknown, false, 0}, Row{"type= 4\nid=0x10\n", kTypeUnknown, false, 0},
+                         Row{"type=2\r\nid=1d5f4a21\r\n", 2, true, 0x1D5F4A21}, Row{"", kTypeUnknown, false, 0}}) {
+        const DeviceInfo i = parseInfo(r.text);
+        EXPECT_EQ(i.type, r.type) << r.text;
+        EXPECT_EQ(i.idKnown, r.idKnown) << r.text;
+        EXPECT_EQ(i.id, r.id) << r.text;
+    }
 }
 
 TEST(VirtualAdapters, RealPortsMatchByExactDescription) {

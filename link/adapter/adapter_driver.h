@@ -35,11 +35,15 @@ enum Parity : uint8_t { kParityNone = 0, kParityOdd = 1, kParityEven = 2, kParit
 
 inline constexpr uint16_t kFlowNone = 0;
 
+// The type code of an adapter whose type is not known.
+inline constexpr uint32_t kTypeUnknown = 0xFFFFFFFF;
+
 struct DeviceInfo {
     uint32_t type = 0;  // adapter type code
     uint32_t id = 0;    // vendor id in the upper 16 bits, product id in the lower 16 bits
     std::string serial;
     std::string description;
+    bool idKnown = true;  // false: id holds nothing
 };
 
 class AdapterDriver {

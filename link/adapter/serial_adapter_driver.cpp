@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -99,7 +100,8 @@ int SerialAdapterDriver::openByDescription(const std::string& description, Handl
             if (openPath(v.tty, dev) != kOk) continue;
             dev.isVirtual = true;
             dev.folder = v.folder;
-            if (auto text = readSmallFile(v.folder + "/info")) dev.info = parseInfo(*text);
+            // An `info` that cannot be read, is not a small regular file, or holds junk gives no values.
+            dev.info = parseInfo(readSmallFile(v.folder + "/info").value_or(""));
             dev.info.description = description;
             break;
         }
@@ -253,15 +255,20 @@ int SerialAdapterDriver::getDeviceInfo(Handle h, DeviceInfo* info) {
 
 namespace {
 
-// The virtual adapter's EEPROM image: a regular file of our own, never a link.
-int openEeprom(const std::string& folder, int flags) {
-    const int fd = ::open((folder + "/eeprom").c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+// The virtual adapter's EEPROM image: a regular file of our own with no other
+// name (a hard link would let a write reach another file), never a link or a
+// FIFO (opened without blocking), no larger than a user area can be. Its size
+// goes to *size.
+int openEeprom(const std::string& folder, int flags, uint32_t* size) {
+    const int fd = ::open((folder + "/eeprom").c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid() || st.st_nlink != 1 ||
+        st.st_size < 0 || static_cast<uint64_t>(st.st_size) > kMaxEepromSize) {
         ::close(fd);
         return -1;
     }
+    *size = static_cast<uint32_t>(st.st_size);
     return fd;
 }
 
@@ -271,12 +278,9 @@ int SerialAdapterDriver::eeUserAreaSize(Handle h, uint32_t* size) {
     Device* d = find(h);
     if (!d) return kBadHandle;
     if (!d->isVirtual) return kNotSupported;
-    const int fd = openEeprom(d->folder, O_RDONLY);
+    const int fd = openEeprom(d->folder, O_RDONLY, size);
     if (fd < 0) return kOtherError;
-    struct stat st {};
-    fstat(fd, &st);
     ::close(fd);
-    *size = static_cast<uint32_t>(st.st_size);
     return kOk;
 }
 
@@ -285,9 +289,10 @@ int SerialAdapterDriver::eeUserAreaRead(Handle h, uint8_t* buffer, uint32_t coun
     Device* d = find(h);
     if (!d) return kBadHandle;
     if (!d->isVirtual) return kNotSupported;
-    const int fd = openEeprom(d->folder, O_RDONLY);
+    uint32_t size = 0;
+    const int fd = openEeprom(d->folder, O_RDONLY, &size);
     if (fd < 0) return kOtherError;
-    const ssize_t n = ::pread(fd, buffer, count, 0);
+    const ssize_t n = ::pread(fd, buffer, std::min(count, size), 0);
     ::close(fd);
     if (n < 0) return kOtherError;
     *got = static_cast<uint32_t>(n);
@@ -299,10 +304,12 @@ int SerialAdapterDriver::eeUserAreaWrite(Handle h, const uint8_t* data, uint32_t
     if (!d) return kBadHandle;
     if (!d->isVirtual) return kNotSupported;
     uint32_t size = 0;
-    if (eeUserAreaSize(h, &size) != kOk) return kOtherError;
-    if (count > size) return kInvalidParameter;
-    const int fd = openEeprom(d->folder, O_WRONLY);
+    const int fd = openEeprom(d->folder, O_WRONLY, &size);
     if (fd < 0) return kOtherError;
+    if (count > size) {
+        ::close(fd);
+        return kInvalidParameter;
+    }
     const ssize_t n = ::pwrite(fd, data, count, 0);
     ::close(fd);
     return n == static_cast<ssize_t>(count) ? kOk : kOtherError;

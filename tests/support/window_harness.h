@@ -4,11 +4,15 @@
 
 #include <QDialog>
 #include <QString>
+#include <ostream>
 #include <vector>
 
 #include "app/application.h"
 #include "support/fake_adapter.h"
 #include "support/link_doubles.h"
+
+// Test failures print Qt strings as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace hb::test {
 
