@@ -188,7 +188,9 @@ TEST_F(ChartWindowTest, AxisLabelsStayRoundAtEveryZoom) {
                 const int shown = l.contains('.') ? static_cast<int>(l.size() - l.indexOf('.') - 1) : 0;
                 EXPECT_EQ(shown, decimals) << l.toStdString() << " in " << labels.join(" ").toStdString();
             }
-            if (c.wholeSeconds) EXPECT_GE(step, 1) << labels.join(" ").toStdString();
+            if (c.wholeSeconds) {
+                EXPECT_GE(step, 1) << labels.join(" ").toStdString();
+            }
         }
     }
     EXPECT_EQ(cw.Chart1->animationOptions(), QChart::GridAxisAnimations);

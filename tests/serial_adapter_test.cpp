@@ -161,7 +161,9 @@ TEST_F(PublishedAdapter, AnEepromOfTheWrongKindFailsEveryCall) {
         EXPECT_NE(driver.eeUserAreaWrite(h, data.data(), 16), kOk) << c.kind;
         std::ifstream in(victim);
         std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!kept.empty()) EXPECT_EQ(kept, std::string(16, 'v')) << c.kind;
+        if (!kept.empty()) {
+            EXPECT_EQ(kept, std::string(16, 'v')) << c.kind;
+        }
     }
     unlink(eeprom.c_str());
 }
@@ -172,7 +174,9 @@ TEST_F(PublishedAdapter, AnInfoOfTheWrongKindHoldsNoValues) {
     for (int kind = 0; kind < 3; ++kind) {
         unlink(info.c_str());
         if (kind == 0) std::ofstream(info) << "type=abc\nid=1FFFFFFFF\nserial=S\n";
-        if (kind == 1) ASSERT_EQ(mkfifo(info.c_str(), 0600), 0);
+        if (kind == 1) {
+            ASSERT_EQ(mkfifo(info.c_str(), 0600), 0);
+        }
         if (kind == 2) std::ofstream(info) << "type=0\nid=1D5F4A21\n" << std::string(kMaxSmallFile, '#');
         driver.close(h);
         ASSERT_EQ(driver.openByDescription(description, &h), kOk);
