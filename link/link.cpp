@@ -105,12 +105,18 @@ void Link::receivePoll() {
         uint32_t got = 0;
         if (driver_.read(handle_, block.data(), 5, &got) == kOk && got == 5) {
             count(Counter::Rx);
-            if (block[0] == proto::kGroupReset) {
+            const bool knownGroup = block[0] == proto::kGroupReset || block[0] == proto::kGroupBoard ||
+                                    block[0] == proto::kGroupSpi;
+            if (block[0] == proto::kGroupReset || !knownGroup) {
                 // A reset notice starts the stream afresh. Bytes queued behind it are
                 // either nothing or a stream out of step (a reply's trailing zero read
                 // as a notice), whose blocks would be read as further notices and make
-                // every handshake answer itself for ever. Dropping them before the
-                // handshake goes out lets its replies arrive in step.
+                // every handshake answer itself for ever. A block that starts with no
+                // group the board sends shows the stream out of step too (line noise,
+                // a board frozen mid-reply): frames carry no start marker, and the
+                // polling keeps bytes arriving, so waiting for a stale partial frame
+                // would never end. Dropping what is queued lets the next replies
+                // arrive in step. A stream in step never meets either case.
                 driver_.purge(handle_, kPurgeRx);
                 if (n > 5) count(Counter::Purge);
                 n = 5;

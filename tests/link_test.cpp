@@ -179,20 +179,54 @@ TEST_F(LinkTest, ThreeBytesAtTheFirstTickAreLeftAloneUntilTheNextTick) {
 // answering every handshake with further notices.
 TEST_F(LinkTest, AResetNoticeDropsWhatIsQueuedBehindIt) {
     connect();
-    // One junk byte puts two replies and a partial third out of step.
-    adapter.queue({0xEE, 0x01, 0x0C, 0x02, 0x10, 0x00, 0x01, 0x0B, 0x02, 0x20, 0x00, 0x01, 0x0C});
+    // A stream out of step by one byte: a reply's trailing zero starts the block.
+    adapter.queue({0x00, 0x01, 0x0B, 0x02, 0x20, 0x00, 0x01, 0x0C});
     link.receivePoll();  // "00 01 0B 02 20" reads as a notice; "00 01 0C" behind it goes
-    ASSERT_EQ(view.decoded.size(), 2u);
-    EXPECT_EQ(view.decoded[1], (proto::Frame{0x00, 0x01, 0x0B, 0x02, 0x20}));
+    ASSERT_EQ(view.decoded.size(), 1u);
+    EXPECT_EQ(view.decoded[0], (proto::Frame{0x00, 0x01, 0x0B, 0x02, 0x20}));
     EXPECT_TRUE(adapter.rxQueue.empty());
     EXPECT_EQ(c().RxLeftover, 0);
     EXPECT_EQ(c().PurgeCount, 1);
-    EXPECT_EQ(c().RxCount, 2);
+    EXPECT_EQ(c().RxCount, 1);
 
     adapter.queue({0x00, 0x00, 0x00, 0x00, 0x00});  // a board restart in step: nothing to drop
     link.receivePoll();
-    EXPECT_EQ(view.decoded.size(), 3u);
+    EXPECT_EQ(view.decoded.size(), 2u);
     EXPECT_EQ(c().PurgeCount, 1);
+}
+
+// Line noise of any length puts the stream out of step. The first block that
+// starts with no group the board sends drops what is queued behind it, and the
+// next replies arrive in step: the link regains step within a tick by itself.
+TEST_F(LinkTest, NoiseOfAnyLengthIsLeftBehindWithinATick) {
+    const std::vector<uint8_t> replies = {0x01, 0x0C, 0x01, 0x6E, 0x00, 0x01, 0x0B, 0x02, 0x61, 0x00,
+                                          0x01, 0x0D, 0x00, 0xCD, 0x00};
+    for (int junk = 1; junk <= 4; ++junk) {
+        adapter.rxQueue.clear();
+        view.decoded.clear();
+        connect();
+        const int purgesBefore = c().PurgeCount;
+        for (int i = 0; i < junk; ++i) adapter.rxQueue.push_back(0xA5);
+        for (uint8_t b : replies) adapter.rxQueue.push_back(b);  // still arriving out of step
+        link.receivePoll();
+        EXPECT_EQ(c().PurgeCount, purgesBefore + 1) << junk;
+        EXPECT_TRUE(adapter.rxQueue.empty()) << junk;
+        view.decoded.clear();
+        for (uint8_t b : replies) adapter.rxQueue.push_back(b);  // the board's next replies
+        link.receivePoll();
+        EXPECT_EQ(view.decoded, (std::vector<proto::Frame>{{0x01, 0x0C, 0x01, 0x6E, 0x00}, {0x01, 0x0B, 0x02, 0x61, 0x00},
+                                                           {0x01, 0x0D, 0x00, 0xCD, 0x00}}))
+            << junk;
+    }
+}
+
+// A stream in step is never purged, replies the decoder does not know included.
+TEST_F(LinkTest, AStreamInStepIsNeverPurged) {
+    connect();
+    adapter.queue({0x01, 0x7E, 0x12, 0x34, 0x56, 0x03, 0x40, 0x00, 0x00, 0x1C, 0x01, 0x0C, 0x01, 0x6E, 0x00});
+    link.receivePoll();
+    EXPECT_EQ(view.decoded.size(), 3u);
+    EXPECT_EQ(c().PurgeCount, 0);
 }
 
 TEST_F(LinkTest, ReadFailureCountsAndDropsTheBlock) {

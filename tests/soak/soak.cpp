@@ -22,6 +22,7 @@
 #include "app/application.h"
 #include "tests/support/quiet_seams.h"
 #include "tests/support/resident_memory.h"
+#include "tests/support/sim_process.h"
 #include "link/adapter/serial_adapter_driver.h"
 
 namespace {
@@ -38,53 +39,15 @@ public:
     }
 };
 
-struct Sim {
-    pid_t pid = -1;
-    int commands = -1;  // the simulator's standard input
-    std::string log;
-};
+using Sim = hb::test::SimProcess;
+using hb::test::command;
+using hb::test::stopSim;
 
 // The soak publishes its simulators in a folder of its own, so it never meets
 // another simulator or program on this machine.
 std::string g_adapters;
 
-Sim startSim(const std::string& program, const std::string& log) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[0], 0);
-        close(fds[0]);
-        close(fds[1]);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, 2);
-        execl(program.c_str(), program.c_str(), "--log", log.c_str(), "--adapters", g_adapters.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[0]);
-    fcntl(fds[1], F_SETFD, FD_CLOEXEC);
-    // Wait until the adapter is published, so the next receive tick finds it.
-    for (int i = 0; i < 100; ++i) {
-        if (access((g_adapters + "/H-Bridge/tty").c_str(), F_OK) == 0) break;
-        usleep(20000);
-    }
-    return {pid, fds[1], log};
-}
-
-void command(const Sim& s, const std::string& line) {
-    const std::string text = line + "\n";
-    if (write(s.commands, text.data(), text.size()) < 0) std::perror("hbridge-soak: command");
-}
-
-// Stops a simulator and waits for it; the user-interface thread writes nothing meanwhile.
-void stopSim(Sim& s) {
-    if (s.pid <= 0) return;
-    kill(s.pid, SIGTERM);
-    waitpid(s.pid, nullptr, 0);
-    close(s.commands);
-    s.pid = -1;
-}
+Sim startSim(const std::string& program, const std::string& log) { return hb::test::startSim(program, log, g_adapters); }
 
 struct LogCount {
     long frames = 0, boardTests = 0, handshakes = 0;
