@@ -261,7 +261,6 @@ void TForm_OfflineCmdEditor::Button_PlayClick() {
         ProgressBar1->setValue(0);
         ProgressBar1->show();
         stepper.start(parseInteger(Edit_Repeat->text().toStdString()).value_or(65535));
-        waitedLastTick_ = false;
         TimerSendOnlineCommand.start(kPlaybackTickMs);
         Button_Play->setText("Stop");
     } else {
@@ -272,13 +271,10 @@ void TForm_OfflineCmdEditor::Button_PlayClick() {
 }
 
 void TForm_OfflineCmdEditor::TimerSendOnlineCommandTimer() {
-    // A delay row's wait comes on top of its tick: the next row leaves as soon as
-    // the wait ends, and the rows after it 200 ms apart from there, not in the
-    // timer's old rhythm.
-    if (waitedLastTick_) {
-        waitedLastTick_ = false;
-        if (TimerSendOnlineCommand.isActive()) TimerSendOnlineCommand.start(kPlaybackTickMs);
-    }
+    // Each row takes a whole tick from the moment it is played, so the next row
+    // follows 200 ms later at the earliest, however late this tick ran; the timer
+    // never catches up on an old rhythm.
+    if (TimerSendOnlineCommand.isActive()) TimerSendOnlineCommand.start(kPlaybackTickMs);
     const PlaybackStep step = stepper.tick();
     using Kind = PlaybackStep::Kind;
     if (step.kind == Kind::Stopped) {
@@ -291,7 +287,7 @@ void TForm_OfflineCmdEditor::TimerSendOnlineCommandTimer() {
     if (step.kind == Kind::Passed) return;
     if (step.kind == Kind::Wait && host_.waiter) {
         host_.waiter->waitMs(step.waitMs);
-        waitedLastTick_ = true;
+        // The wait comes on top of the delay row's tick: the next row leaves as it ends.
         if (TimerSendOnlineCommand.isActive()) TimerSendOnlineCommand.start(0);
     }
     if (step.kind == Kind::Send) send({step.frame, proto::kPlayText});

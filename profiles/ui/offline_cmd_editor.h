@@ -95,7 +95,6 @@ private:
 
     Host host_;
     ProfileTableModel* model_;
-    bool waitedLastTick_ = false;
     bool committing_ = false;
 };
 
