@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "util/safe_write.h"
+
 namespace hb::profiles {
 namespace {
 
@@ -215,40 +217,10 @@ FileResult readProfileFile(const std::string& path) {
 }
 
 FileResult writeProfileFile(const std::string& path, const std::vector<std::string>& lines) {
+    const WriteResult w = writeFileSafely(path, encodeProfileText(lines));
     FileResult r;
-    const std::string bytes = encodeProfileText(lines);
-    std::string tmp = path + ".XXXXXX";
-    const int fd = mkstemp(tmp.data());
-    if (fd < 0) {
-        r.error = "Cannot create file \"" + path + "\". " + errnoText();
-        return r;
-    }
-    // Keep the permissions of a file being replaced.
-    struct stat st {};
-    fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    size_t done = 0;
-    bool failed = false;
-    while (done < bytes.size()) {
-        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w <= 0) {
-            failed = true;
-            break;
-        }
-        done += static_cast<size_t>(w);
-    }
-    if (failed || ::fsync(fd) != 0) {
-        r.error = "Cannot write file \"" + path + "\". " + errnoText();
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return r;
-    }
-    ::close(fd);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        r.error = "Cannot create file \"" + path + "\". " + errnoText();
-        ::unlink(tmp.c_str());
-        return r;
-    }
-    r.ok = true;
+    r.ok = w.ok;
+    r.error = w.error;
     return r;
 }
 

@@ -7,6 +7,8 @@
 #include <QtTest/QTest>
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -14,6 +16,7 @@
 
 #include "control/ui/secondary_windows.h"
 #include "monitor/ui/secondary_windows.h"
+#include "support/file_limit.h"
 #include "support/temp_dir.h"
 #include "support/window_harness.h"
 
@@ -134,6 +137,29 @@ TEST_F(ChartWindowTest, SpiRepliesAreLoggedInTheHistoryWindow) {
     m.Button_SPIHistory_FenwoClick();
     EXPECT_TRUE(w.isVisible());
     w.hide();
+}
+
+// A save that fails part way (a full disk) leaves the old picture and the old CSV
+// byte-identical and says why in the system's words.
+TEST_F(ChartWindowTest, AFailedSaveKeepsTheOldFileAndSaysWhy) {
+    const std::string picture = dir + "/chart.png", csv = dir + "/points.csv";
+    for (const std::string& p : {picture, csv}) std::ofstream(p) << "old";
+    h.files.answer = QString::fromStdString(picture);
+    QString error;
+    bool csvWritten = true;
+    {
+        test::FileSizeLimit full(16);
+        cw.BitBtn1Click();
+        csvWritten = monitor::writeSeriesCsv(QString::fromStdString(csv), *cw.Series1, "time [s]", "I [A]", &error);
+    }
+    ASSERT_EQ(h.notifier.boxes.size(), 1u);
+    EXPECT_NE(h.notifier.boxes[0].text.indexOf("File too large"), -1) << h.notifier.boxes[0].text.toStdString();
+    EXPECT_FALSE(csvWritten);
+    EXPECT_NE(error.indexOf("File too large"), -1) << error.toStdString();
+    for (const std::string& p : {picture, csv}) {
+        std::ifstream in(p);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "old") << p;
+    }
 }
 
 // The labels as the chart draws them, read from its scene, for the axis at the given side.

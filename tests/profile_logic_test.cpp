@@ -10,6 +10,7 @@
 #include "profiles/profile_file.h"
 #include "profiles/profile_table.h"
 #include "profiles/snapping.h"
+#include "support/file_limit.h"
 #include "support/temp_dir.h"
 
 using namespace hb;
@@ -204,14 +205,14 @@ TEST_F(ProfileFiles, SaveAndReadBack) {
 TEST_F(ProfileFiles, AFailedSaveLeavesTheOldFileAndAMissingFileIsReported) {
     const std::string path = dir + "/keep.txt";
     ASSERT_TRUE(writeProfileFile(path, {"old"}).ok);
-    chmod(dir.c_str(), 0500);  // no new files can be made here
-    const FileResult w = writeProfileFile(path, {"new"});
-    chmod(dir.c_str(), 0700);
-    if (geteuid() != 0) {  // root may write anyway
-        EXPECT_FALSE(w.ok);
-        EXPECT_NE(w.error.find(path), std::string::npos);
-        EXPECT_EQ(slurp(path), "old\r\n");
+    FileResult w;
+    {
+        hb::test::FileSizeLimit full(16);  // the disk fills part way through; root cannot get round it
+        w = writeProfileFile(path, {std::string(100, 'n')});
     }
+    EXPECT_FALSE(w.ok);
+    EXPECT_NE(w.error.find(path), std::string::npos);
+    EXPECT_EQ(slurp(path), "old\r\n");
     const FileResult missing = readProfileFile(dir + "/none.txt");
     EXPECT_FALSE(missing.ok);
     EXPECT_NE(missing.error.find("none.txt"), std::string::npos);

@@ -1,5 +1,6 @@
 #include "monitor/ui/secondary_windows.h"
 
+#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QGraphicsSimpleTextItem>
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "monitor/axis_ticks.h"
+#include "util/safe_write.h"
 
 namespace hb::monitor {
 
@@ -100,21 +102,15 @@ void PlotView::contextMenuEvent(QContextMenuEvent* e) {
 
 bool writeSeriesCsv(const QString& path, const QLineSeries& series, const QString& xTitle, const QString& yTitle,
                     QString* error) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        *error = QString("Cannot create file \"%1\". %2").arg(path, f.errorString());
-        return false;
-    }
-    QTextStream out(&f);
+    QString text;
+    QTextStream out(&text);
     auto quoted = [](const QString& s) { return '"' + QString(s).replace('"', "\"\"") + '"'; };
     out << quoted(xTitle) << ',' << quoted(yTitle) << '\n';
     for (const QPointF& p : series.points()) out << QString::number(p.x(), 'g', 10) << ',' << QString::number(p.y(), 'g', 8) << '\n';
     out.flush();
-    if (f.error() != QFileDevice::NoError) {
-        *error = QString("Cannot write file \"%1\". %2").arg(path, f.errorString());
-        return false;
-    }
-    return true;
+    const WriteResult w = writeFileSafely(path.toStdString(), text.toStdString());
+    if (!w.ok) *error = QString::fromStdString(w.error);
+    return w.ok;
 }
 
 void applyBatch(QChart& chart, QLineSeries& series, const PlotBatch& batch) {
@@ -264,8 +260,16 @@ void TForm_CurrentMeasure::BitBtn1Click() {
     if (!path) return;
     // The chart as drawn, zoom and size included; a name ending in .png is written as PNG.
     const bool png = path->endsWith(".png", Qt::CaseInsensitive);
-    if (!view->grab().save(*path, png ? "PNG" : "BMP") && host_.notifier)
-        host_.notifier->message(QString("Cannot write file \"%1\".").arg(*path), "Current measurement", MsgIcon::Error);
+    QByteArray picture;
+    QBuffer buffer(&picture);
+    buffer.open(QIODevice::WriteOnly);
+    WriteResult w;
+    if (view->grab().save(&buffer, png ? "PNG" : "BMP"))
+        w = writeFileSafely(path->toStdString(), picture.toStdString());
+    else
+        w.error = QString("Cannot write file \"%1\". The picture could not be made.").arg(*path).toStdString();
+    if (!w.ok && host_.notifier)
+        host_.notifier->message(QString::fromStdString(w.error), "Current measurement", MsgIcon::Error);
 }
 
 void TForm_CurrentMeasure::ComboBox_SampleTimeChange() {
