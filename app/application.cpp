@@ -10,6 +10,7 @@
 #include "link/ui/port_config_dialog.h"
 #include "monitor/ui/secondary_windows.h"
 #include "profiles/ui/offline_cmd_editor.h"
+#include "util/error.h"
 
 namespace hb::app {
 
@@ -23,9 +24,9 @@ bool HBridgeApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        report(QString::fromUtf8(e.what()));
+        report(QString::fromStdString(errorText(e)));
     } catch (...) {
-        report(QString());
+        report(QString::fromStdString(kUnknownErrorText));
     }
     return false;
 }

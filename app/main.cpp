@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     } catch (const hb::Error& e) {
         app.report(QString::fromUtf8(e.what()));
     } catch (...) {
-        app.report(QString());
+        app.report(QString::fromStdString(hb::kUnknownErrorText));
     }
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "monitor/ui/monitor_groups.h"
 #include "profiles/ui/offline_cmd_editor.h"
 #include "ui/widgets.h"
+#include "util/error.h"
 
 namespace hb::app {
 
@@ -401,9 +402,9 @@ void TForm_Main::guarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& e) {
-        reportError(QString::fromUtf8(e.what()));
+        reportError(QString::fromStdString(errorText(e)));
     } catch (...) {
-        reportError(QString());
+        reportError(QString::fromStdString(kUnknownErrorText));
     }
 }
 

@@ -146,7 +146,7 @@ Mark byteOrderMark(const std::string& bytes) {
 
 }  // namespace
 
-std::vector<std::string> decodeProfileText(const std::string& bytes) {
+std::vector<std::string> decodeProfileText(const std::string& bytes, size_t maxLines) {
     std::u32string text;
     switch (byteOrderMark(bytes)) {
         case Mark::Utf8: text = fromUtf8(bytes.substr(3)); break;
@@ -161,6 +161,7 @@ std::vector<std::string> decodeProfileText(const std::string& bytes) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char32_t c = text[i];
         if (c == U'\r' || c == U'\n') {
+            if (lines.size() > maxLines) return lines;  // more than the caller takes: stop here
             lines.push_back(toUtf8(line));
             line.clear();
             if (c == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
@@ -195,15 +196,30 @@ std::string encodeProfileText(const std::vector<std::string>& lines) {
 
 FileResult readProfileFile(const std::string& path) {
     FileResult r;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO or a device must not hold the window.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         r.error = "Cannot open file \"" + path + "\". " + errnoText();
         return r;
     }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        r.error = "Cannot open file \"" + path + "\". It is not a regular file.";
+        return r;
+    }
+    const std::string tooLarge = "The file \"" + path + "\" is too large for a driving profile (more than " +
+                                 std::to_string(kMaxProfileBytes / (1024 * 1024)) + " MB or " +
+                                 std::to_string(kMaxProfileLines) + " lines). Nothing was changed.";
     std::string bytes;
-    char buf[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(n));
+    ssize_t n = 0;
+    if (static_cast<uint64_t>(st.st_size) <= kMaxProfileBytes) {
+        bytes.reserve(static_cast<size_t>(st.st_size));
+        char buf[65536];
+        // Read one byte past the bound, so a file that grew meanwhile is noticed.
+        while (bytes.size() <= kMaxProfileBytes && (n = ::read(fd, buf, sizeof buf)) > 0)
+            bytes.append(buf, static_cast<size_t>(n));
+    }
     const int readErrno = errno;
     ::close(fd);
     if (n < 0) {
@@ -211,7 +227,16 @@ FileResult readProfileFile(const std::string& path) {
         r.error = "Cannot read file \"" + path + "\". " + errnoText();
         return r;
     }
-    r.lines = decodeProfileText(bytes);
+    if (static_cast<uint64_t>(st.st_size) > kMaxProfileBytes || bytes.size() > kMaxProfileBytes) {
+        r.error = tooLarge;
+        return r;
+    }
+    r.lines = decodeProfileText(bytes, kMaxProfileLines);
+    if (r.lines.size() > kMaxProfileLines) {
+        r.lines = {};
+        r.error = tooLarge;
+        return r;
+    }
     r.ok = true;
     return r;
 }

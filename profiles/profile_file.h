@@ -5,6 +5,9 @@
 // writes a temporary file beside the target and renames it over the target.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -17,9 +20,17 @@ struct FileResult {
 };
 
 // Text ↔ bytes (exposed for tests and fuzzing).
-std::vector<std::string> decodeProfileText(const std::string& bytes);
+// Decoding stops once it holds more than maxLines lines.
+std::vector<std::string> decodeProfileText(const std::string& bytes, size_t maxLines = SIZE_MAX);
 std::string encodeProfileText(const std::vector<std::string>& lines);
 
+// The largest profile file that is opened: a driving profile is a few hundred
+// rows; these bounds keep a wrong file from taking the window's time and memory.
+inline constexpr uint64_t kMaxProfileBytes = 16 * 1024 * 1024;
+inline constexpr size_t kMaxProfileLines = 100000;
+
+// Reads a regular file of at most kMaxProfileBytes and kMaxProfileLines lines;
+// anything else is refused with a message and no lines.
 FileResult readProfileFile(const std::string& path);
 FileResult writeProfileFile(const std::string& path, const std::vector<std::string>& lines);
 

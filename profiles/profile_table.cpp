@@ -48,17 +48,29 @@ void ProfileTable::ensureCommandRows(int n) {
     }
 }
 
-void ProfileTable::load(const std::vector<std::string>& lines) {
-    CommandCount = static_cast<int>(lines.size());
-    ensureCommandRows(CommandCount);
-    for (int r = 1; r < rowCount(); ++r) std::fill(rows_[r].begin() + 1, rows_[r].end(), std::string());
-    for (int i = 0; i < CommandCount; ++i) {
+std::vector<ProfileTable::Row> ProfileTable::parseRows(const std::vector<std::string>& lines) {
+    std::vector<Row> rows(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
         const std::vector<std::string> fields = splitCommaText(lines[i]);
-        Row& r = rows_[i + 1];
+        Row& r = rows[i];
         for (size_t k = 1; k <= 5 && k <= fields.size(); ++k) r[k] = NormalizeByteText(fields[k - 1]);
         if (fields.size() >= 6) r[6] = fields[5];
     }
+    return rows;
 }
+
+void ProfileTable::loadRows(std::vector<Row> rows) {
+    CommandCount = static_cast<int>(rows.size());
+    ensureCommandRows(CommandCount);
+    for (int r = 1; r < rowCount(); ++r) std::fill(rows_[r].begin() + 1, rows_[r].end(), std::string());
+    for (int i = 0; i < CommandCount; ++i) {
+        Row& r = rows_[i + 1];
+        rows[i][0] = std::move(r[0]);  // the row keeps its label
+        r = std::move(rows[i]);
+    }
+}
+
+void ProfileTable::load(const std::vector<std::string>& lines) { loadRows(parseRows(lines)); }
 
 bool ProfileTable::isBlank(int row) const {
     const Row& r = rows_[row];

@@ -52,6 +52,10 @@ public:
     // number. The table then holds exactly what the file holds: cells a line has no
     // field for are empty, and nothing recorded before the load stays behind.
     void load(const std::vector<std::string>& lines);
+    // The same in two steps: the rows of a file's lines (parsed aside, so nothing
+    // changes when that fails), then the table filled with them.
+    static std::vector<Row> parseRows(const std::vector<std::string>& lines);
+    void loadRows(std::vector<Row> rows);
     // A row whose cells 1 to 6 are all empty, whatever its label.
     bool isBlank(int row) const;
     // The last row holding anything in cells 1 to 6 (0: none).

@@ -9,6 +9,9 @@
 #include <QTableView>
 #include <QtTest/QTest>
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "control/ui/control_groups.h"
 #include "link/ui/diagnostic_area.h"
@@ -317,6 +320,61 @@ TEST_F(EditorWindowTest, ARefusedRepeatValuePlaysTheOnePassTheBoxShows) {
     for (int i = 0; i < 5; ++i) ed.TimerSendOnlineCommandTimer();
     EXPECT_EQ(h.sent(), Frames{proto::motorStart().frame});
     EXPECT_EQ(ed.Button_Play->text(), "Play Online");
+}
+
+// Files that are no profile are refused before anything changes: the profile
+// stays, and the board is not told to clear its buffer.
+TEST_F(EditorWindowTest, HostileProfileFilesAreRefusedAndChangeNothing) {
+    ed.AddCommand(proto::motorStart().frame, "Motor Start");
+    const Row kept = t.row(1);
+    struct Case {
+        const char* name;
+        std::function<std::string()> make;  // returns the path
+        const char* says;
+    };
+    const Case cases[] = {
+        {"fifo", [&] { mkfifo((dir + "/fifo").c_str(), 0600); return dir + "/fifo"; }, "not a regular file"},
+        {"device", [] { return std::string("/dev/zero"); }, "not a regular file"},
+        {"over 16 MB", [&] {
+             std::ofstream(dir + "/big.txt") << "0x01";
+             EXPECT_EQ(truncate((dir + "/big.txt").c_str(), 16 * 1024 * 1024 + 1), 0);
+             return dir + "/big.txt";
+         }, "too large"},
+        {"over 100000 lines", [&] {
+             std::ofstream(dir + "/lines.txt") << std::string(100001, '\n');
+             return dir + "/lines.txt";
+         }, "too large"},
+    };
+    for (const Case& c : cases) {
+        h.notifier.boxes.clear();
+        h.files.answer = QString::fromStdString(c.make());
+        ed.BitBtn_OpenClick();
+        ASSERT_EQ(h.notifier.boxes.size(), 1u) << c.name;
+        EXPECT_NE(h.notifier.boxes[0].text.indexOf(c.says), -1) << c.name << ": " << h.notifier.boxes[0].text.toStdString();
+        EXPECT_EQ(t.CommandCount, 1) << c.name;
+        EXPECT_EQ(t.row(1), kept) << c.name;
+        EXPECT_TRUE(h.sent().empty()) << c.name;
+    }
+}
+
+// A huge cell opens whole and saves whole, but the table paints only its start.
+TEST_F(EditorWindowTest, AHugeCellIsShownCutAndSavedWhole) {
+    const std::string huge(4 * 1024 * 1024, 'd');
+    std::ofstream(dir + "/huge.txt") << "0x01,0x0C,0x00,0x00,0x00," << huge << "\r\n";
+    h.files.answer = QString::fromStdString(dir + "/huge.txt");
+    ed.BitBtn_OpenClick();
+    ASSERT_EQ(t.CommandCount, 1);
+    const QModelIndex cell = ed.StringGrid_cmd->model()->index(0, 5);
+    const QString shown = cell.data(Qt::DisplayRole).toString();
+    EXPECT_LE(shown.size(), 257);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    EXPECT_EQ(cell.data(Qt::EditRole).toString().size(), static_cast<qsizetype>(huge.size()));
+    h.files.answer = QString::fromStdString(dir + "/again.txt");
+    ed.BitBtn_SaveClick();
+    const auto back = profiles::readProfileFile(dir + "/again.txt");
+    ASSERT_TRUE(back.ok);
+    ASSERT_EQ(back.lines.size(), 1u);
+    EXPECT_EQ(back.lines[0].size(), huge.size() + 25);
 }
 
 // The pace lives in the real timer's rhythm, which a waiter that does not sleep

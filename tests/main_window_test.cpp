@@ -337,12 +337,15 @@ TEST_F(MainWindowTest, AboutIsShownModallyWithItsFixedTexts) {
 TEST_F(MainWindowTest, ErrorsEscapingAHandlerAreShownAndTheProgramGoesOn) {
     m.guarded([] { throw hb::Error("Adapter table is damaged"); });
     m.guarded([] { throw 42; });
-    ASSERT_EQ(h.notifier.boxes.size(), 2u);
+    m.guarded([] { throw std::bad_alloc(); });
+    ASSERT_EQ(h.notifier.boxes.size(), 3u);
     EXPECT_EQ(h.notifier.boxes[0].text, "Adapter table is damaged");
-    EXPECT_EQ(h.notifier.boxes[1].text, "");
+    // Never a bare exception name or an empty box: what failed, in words.
+    EXPECT_EQ(h.notifier.boxes[1].text, "An unexpected error stopped this action.");
+    EXPECT_EQ(h.notifier.boxes[2].text, "Not enough memory to finish this action.");
     EXPECT_EQ(h.notifier.boxes[0].icon, ui::MsgIcon::Error);
     m.guarded([&] { m.send(proto::readVbat()); });  // still working
-    EXPECT_EQ(h.notifier.boxes.size(), 2u);
+    EXPECT_EQ(h.notifier.boxes.size(), 3u);
 }
 
 TEST_F(MainWindowTest, RecordingDivertsFramesToTheProfileEditor) {

@@ -243,14 +243,22 @@ void TForm_OfflineCmdEditor::BitBtn_OpenClick() {
     spec.filter = "Text files (*.txt)|*.txt|All files (*.*)|*.*";
     const auto path = host_.files ? host_.files->ask(spec) : std::nullopt;
     if (!path) return;
-    // The file is read first: a file that cannot be read leaves the profile as it is.
-    const FileResult r = readProfileFile(path->toStdString());
-    if (!r.ok) {
-        message(QString::fromStdString(r.error));
+    // The file is read and parsed aside first: a file that cannot be read, is
+    // refused or does not fit in memory leaves the profile and the board as they are.
+    std::vector<ProfileTable::Row> rows;
+    try {
+        const FileResult r = readProfileFile(path->toStdString());
+        if (!r.ok) {
+            message(QString::fromStdString(r.error));
+            return;
+        }
+        rows = ProfileTable::parseRows(r.lines);
+    } catch (const std::bad_alloc&) {
+        message(QString("Not enough memory to open \"%1\". Nothing was changed.").arg(*path));
         return;
     }
     Button_ClearClick();
-    table.load(r.lines);
+    table.loadRows(std::move(rows));
     refreshTable();
 }
 

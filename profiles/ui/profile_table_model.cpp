@@ -10,7 +10,15 @@ int ProfileTableModel::columnCount(const QModelIndex& parent) const { return par
 
 QVariant ProfileTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-    return QString::fromStdString(table_.cell(tableRow(index.row()), index.column() + 1));
+    const std::string& text = table_.cell(tableRow(index.row()), index.column() + 1);
+    // A cell shows at most a screenful of its text, so a huge cell costs nothing
+    // to paint; editing and saving use all of it.
+    if (role == Qt::DisplayRole && text.size() > kShownCellBytes) {
+        QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(kShownCellBytes));
+        if (shown.endsWith(QChar::ReplacementCharacter)) shown.chop(1);  // a character cut in two
+        return shown + QChar(0x2026);
+    }
+    return QString::fromStdString(text);
 }
 
 bool ProfileTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {

@@ -10,6 +10,9 @@ namespace hb::profiles {
 
 class ProfileTableModel : public QAbstractTableModel {
 public:
+    // The most of a cell's text (in bytes) the table paints.
+    static constexpr size_t kShownCellBytes = 256;
+
     ProfileTableModel(ProfileTable& table, QObject* parent) : QAbstractTableModel(parent), table_(table) {}
 
     int rowCount(const QModelIndex& parent = {}) const override;
