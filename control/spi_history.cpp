@@ -5,7 +5,17 @@
 namespace hb::control {
 
 std::string SpiHistoryLog::line(const proto::Frame& d, const std::string& text) {
-    return format(" IN: <0x%02X, 0x%02X>      OUT: <0x%02X, 0x%02X>     ->  ", d[1], d[2], d[3], d[4]) + text;
+    // " IN: <0x%02X, 0x%02X>      OUT: <0x%02X, 0x%02X>     ->  " and the text.
+    std::string s = " IN: <0x";
+    s.reserve(64 + text.size());
+    appendHex(s, d[1]);
+    s += ", 0x";
+    appendHex(s, d[2]);
+    s += ">      OUT: <0x";
+    appendHex(s, d[3]);
+    s += ", 0x";
+    appendHex(s, d[4]);
+    return s.append(">     ->  ").append(text);
 }
 
 SpiHistoryLog::Action SpiHistoryLog::add(const proto::Frame& d, const std::string& text, int lineCount,

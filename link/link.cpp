@@ -93,6 +93,8 @@ void Link::receivePoll() {
         reconnect();
         return;
     }
+    // The adapter's own queue overflowed while nobody read it: bytes were dropped.
+    if (events & kEventRxOverflow) count(Counter::Purge);
     uint32_t n = rx;
     if (n != 0 && n == static_cast<uint32_t>(counters_.RxLeftover)) {
         // A partial frame that has not grown for a whole tick: regain step.

@@ -102,7 +102,13 @@ PortStatus portStatusFields(const Frame& r) {
 }
 
 std::string logLine(const Frame& f, const std::string& text) {
-    return format(" %02X %02X %02X %02X %02X  ->  ", f[0], f[1], f[2], f[3], f[4]) + text;
+    std::string line;
+    line.reserve(20 + text.size());
+    for (uint8_t b : f) {
+        line += ' ';
+        appendHex(line, b);
+    }
+    return line.append("  ->  ").append(text);
 }
 
 }  // namespace hb::proto

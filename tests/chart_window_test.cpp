@@ -99,7 +99,7 @@ TEST_F(ChartWindowTest, SavingWritesTheChartAsDrawnOrNothingWhenCancelled) {
 }
 
 TEST_F(ChartWindowTest, PlottedPointsExportAsCsv) {
-    cw.FormShow();
+    cw.show();
     reply({1, 0x0D, 0, 0xCD, 0});
     cw.Timer1Timer();
     const std::string path = dir + "/points.csv";

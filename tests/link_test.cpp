@@ -220,6 +220,17 @@ TEST_F(LinkTest, NoiseOfAnyLengthIsLeftBehindWithinATick) {
     }
 }
 
+// Bytes the adapter dropped because its own queue was full count as a purge.
+TEST_F(LinkTest, AnAdapterQueueOverflowCountsAsAPurge) {
+    connect();
+    adapter.events = adapter::kEventRxOverflow;
+    adapter.queue({0x01, 0x0C, 0x01, 0x6E, 0x00});
+    link.receivePoll();
+    link.receivePoll();
+    EXPECT_EQ(c().PurgeCount, 1);
+    EXPECT_EQ(view.decoded.size(), 1u);
+}
+
 // A stream in step is never purged, replies the decoder does not know included.
 TEST_F(LinkTest, AStreamInStepIsNeverPurged) {
     connect();

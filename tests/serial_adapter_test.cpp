@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <iterator>
 #include <fstream>
 
@@ -121,6 +123,75 @@ TEST_F(PublishedAdapter, DeviceInfoAndEepromComeFromThePublishedFiles) {
     EXPECT_EQ(got, 16u);
     EXPECT_EQ(std::vector<uint8_t>(back, back + 16), data);
     EXPECT_EQ(driver.eeUserAreaWrite(h, back, 17), kInvalidParameter);  // larger than the user area
+}
+
+// The adapter keeps receiving while nobody reads: far more than a tty's 4 KB
+// buffer is queued, in order, and read back whole.
+TEST_F(PublishedAdapter, ReceivingGoesOnWhileNobodyReads) {
+    std::vector<uint8_t> sent(100000);
+    for (size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<uint8_t>(i * 7);
+    size_t done = 0;
+    while (done < sent.size()) {  // the pty takes what its buffer holds; the adapter drains it
+        const ssize_t n = ::write(port.masterFd(), sent.data() + done, sent.size() - done);
+        if (n > 0) done += static_cast<size_t>(n);
+        else usleep(1000);
+    }
+    for (int i = 0; i < 500 && queued() < sent.size(); ++i) usleep(10000);
+    ASSERT_EQ(queued(), sent.size());
+    std::vector<uint8_t> back(sent.size());
+    uint32_t got = 0;
+    ASSERT_EQ(driver.read(h, back.data(), static_cast<uint32_t>(back.size()), &got), kOk);
+    EXPECT_EQ(got, sent.size());
+    EXPECT_EQ(back, sent);
+}
+
+// The queue is bounded: past 1 MiB the newest bytes are dropped, once reported.
+TEST_F(PublishedAdapter, AFullQueueDropsTheNewestBytesAndSaysSoOnce) {
+    const std::vector<uint8_t> block(64 * 1024, 0x5A);
+    size_t done = 0;
+    const size_t total = RxPump::kCapacity + 64 * 1024;
+    while (done < total) {
+        const ssize_t n = ::write(port.masterFd(), block.data(), std::min(block.size(), total - done));
+        if (n > 0) done += static_cast<size_t>(n);
+        else usleep(1000);
+    }
+    uint32_t rx = 0, tx = 0, ev = 0;
+    bool overflow = false;
+    for (int i = 0; i < 500 && !overflow; ++i) {
+        ASSERT_EQ(driver.getStatus(h, &rx, &tx, &ev), kOk);
+        overflow = (ev & kEventRxOverflow) != 0;
+        if (!overflow) usleep(10000);
+    }
+    EXPECT_TRUE(overflow);
+    EXPECT_EQ(rx, RxPump::kCapacity);
+    ASSERT_EQ(driver.getStatus(h, &rx, &tx, &ev), kOk);
+    EXPECT_EQ(ev & kEventRxOverflow, 0u);  // reported once
+    EXPECT_EQ(driver.purge(h, kPurgeRx), kOk);
+    EXPECT_EQ(queued(), 0u);
+}
+
+// The reading thread and the program's thread share the queue: a writer floods
+// while the program reads, asks for the status and purges. Run under
+// ThreadSanitizer (HBRIDGE_TSAN) this proves the sharing sound.
+TEST_F(PublishedAdapter, ReadingStatusAndPurgeRaceSafelyWithTheReceivingThread) {
+    std::atomic<bool> stop{false};
+    std::thread board([&] {
+        const uint8_t frame[5] = {1, 0x0C, 1, 0x6E, 0};
+        while (!stop) {
+            if (::write(port.masterFd(), frame, 5) < 0) usleep(100);
+        }
+    });
+    uint8_t buffer[5];
+    uint32_t got = 0, rx = 0, tx = 0, ev = 0;
+    for (int i = 0; i < 2000; ++i) {
+        EXPECT_EQ(driver.getStatus(h, &rx, &tx, &ev), kOk);
+        EXPECT_EQ(driver.read(h, buffer, 5, &got), kOk);
+        if (i % 100 == 0) {
+            EXPECT_EQ(driver.purge(h, kPurgeRx), kOk);
+        }
+    }
+    stop = true;
+    board.join();
 }
 
 // An `eeprom` of the wrong kind is a failed call, never a hang, never a write

@@ -10,4 +10,12 @@ namespace hb {
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string vformat(const char* fmt, va_list args);
 
+// Appends a byte as two upper-case hexadecimal digits ("%02X"), without the cost
+// of a printf call: the receive path formats several for every frame.
+inline void appendHex(std::string& out, unsigned char b) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    out += kDigits[b >> 4];
+    out += kDigits[b & 0x0F];
+}
+
 }  // namespace hb

@@ -1,6 +1,7 @@
 #include "control/ui/spi_register_frame.h"
 
 #include <QEvent>
+#include <array>
 #include <QMouseEvent>
 
 #include "ui/widgets.h"
@@ -41,7 +42,15 @@ TFrameSPIRegister::TFrameSPIRegister(QWidget* parent, const QString& name, const
 }
 
 void TFrameSPIRegister::ShowValue(uint8_t value, uint8_t mask) {
-    Label_hexvalue->setText(QString::asprintf("[ 0x%02X ]", value));
+    // Every SPI reply shows its status bytes here: texts are made once, and a
+    // label given the text it already has does nothing.
+    static const QString kZero = QStringLiteral("0"), kOne = QStringLiteral("1");
+    static const std::array<QString, 256> kHex = [] {
+        std::array<QString, 256> t;
+        for (int v = 0; v < 256; ++v) t[static_cast<size_t>(v)] = QString::asprintf("[ 0x%02X ]", v);
+        return t;
+    }();
+    if (Label_hexvalue->text() != kHex[value]) Label_hexvalue->setText(kHex[value]);
     for (int i = 0; i < 8; ++i) {
         const bool v = (value >> i) & 1;
         const bool m = (mask >> i) & 1;
@@ -51,7 +60,8 @@ void TFrameSPIRegister::ShowValue(uint8_t value, uint8_t mask) {
             else
                 ui::setPanelColors(nameBox[i], ui::colors::Light3D, ui::colors::Black);
         }
-        bitBox[i]->setText(v ? "1" : "0");
+        const QString& caption = v ? kOne : kZero;
+        if (bitBox[i]->text() != caption) bitBox[i]->setText(caption);
     }
 }
 

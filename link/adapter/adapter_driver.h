@@ -22,6 +22,10 @@ enum Status : int {
     kOtherError = 18,
 };
 
+// Event flag of getStatus: received bytes were dropped because the adapter's
+// receive queue was full (the program counts it as a purge).
+inline constexpr uint32_t kEventRxOverflow = 0x8000;
+
 // Purge masks.
 inline constexpr uint32_t kPurgeRx = 1;
 inline constexpr uint32_t kPurgeTx = 2;

@@ -54,7 +54,10 @@ bool hungUp(int fd) {
 SerialAdapterDriver::SerialAdapterDriver(std::string virtualRoot) : virtualRoot_(std::move(virtualRoot)) {}
 
 SerialAdapterDriver::~SerialAdapterDriver() {
-    for (auto& [h, d] : devices_) ::close(d.fd);
+    for (auto& [h, d] : devices_) {
+        d.rx.reset();  // the reading thread stops before its descriptor closes
+        ::close(d.fd);
+    }
 }
 
 SerialAdapterDriver::Device* SerialAdapterDriver::find(Handle h) {
@@ -107,14 +110,16 @@ int SerialAdapterDriver::openByDescription(const std::string& description, Handl
         }
     }
     if (dev.fd < 0) return kDeviceNotFound;
+    dev.rx = std::make_unique<RxPump>(dev.fd);
     *handle = ++next_;
-    devices_[*handle] = dev;
+    devices_[*handle] = std::move(dev);
     return kOk;
 }
 
 int SerialAdapterDriver::close(Handle h) {
     Device* d = find(h);
     if (!d) return kBadHandle;
+    d->rx.reset();
     ::close(d->fd);
     devices_.erase(h);
     return kOk;
@@ -179,22 +184,23 @@ int SerialAdapterDriver::setFlowControl(Handle h, uint16_t flow, uint8_t xon, ui
 int SerialAdapterDriver::purge(Handle h, uint32_t mask) {
     Device* d = find(h);
     if (!d) return kBadHandle;
-    if (hungUp(d->fd)) return kIoError;
+    if (d->rx->hungUp() || hungUp(d->fd)) return kIoError;
     const bool rx = mask & kPurgeRx, tx = mask & kPurgeTx;
     if (!rx && !tx) return kOk;
-    return tcflush(d->fd, rx && tx ? TCIOFLUSH : rx ? TCIFLUSH : TCOFLUSH) == 0 ? kOk : kIoError;
+    const bool flushed = tcflush(d->fd, rx && tx ? TCIOFLUSH : rx ? TCIFLUSH : TCOFLUSH) == 0;
+    if (rx) d->rx->clear();
+    return flushed ? kOk : kIoError;
 }
 
 int SerialAdapterDriver::getStatus(Handle h, uint32_t* rxQueue, uint32_t* txQueue, uint32_t* events) {
     Device* d = find(h);
     if (!d) return kBadHandle;
-    if (hungUp(d->fd)) return kIoError;
-    int rx = 0, tx = 0;
-    if (ioctl(d->fd, FIONREAD, &rx) != 0) return kIoError;
+    if (d->rx->hungUp() || hungUp(d->fd)) return kIoError;
+    int tx = 0;
     if (ioctl(d->fd, TIOCOUTQ, &tx) != 0) tx = 0;
-    *rxQueue = static_cast<uint32_t>(rx);
+    *rxQueue = static_cast<uint32_t>(d->rx->queued());
     *txQueue = static_cast<uint32_t>(tx);
-    *events = 0;
+    *events = d->rx->takeOverflow() ? kEventRxOverflow : 0;
     return kOk;
 }
 
@@ -233,8 +239,8 @@ int SerialAdapterDriver::read(Handle h, uint8_t* buffer, uint32_t count, uint32_
     *got = 0;
     Device* d = find(h);
     if (!d) return kBadHandle;
-    return transfer(d->fd, count, got, POLLIN, kReadTimeoutMs,
-                    [&](uint32_t done) { return ::read(d->fd, buffer + done, count - done); });
+    *got = static_cast<uint32_t>(d->rx->take(buffer, count, kReadTimeoutMs));
+    return *got == 0 && d->rx->hungUp() ? kIoError : kOk;
 }
 
 int SerialAdapterDriver::write(Handle h, const uint8_t* data, uint32_t count, uint32_t* written) {

@@ -1,14 +1,18 @@
 // The production adapter: real USB-serial ports found by their USB product
 // description, then virtual adapters published by the board simulator. I/O is
 // POSIX termios on a non-blocking descriptor with short time-outs, so the
-// user-interface thread never hangs on the adapter.
+// user-interface thread never hangs on the adapter. Received bytes are drained
+// in the background into a queue of the program's own (RxPump); queue status
+// and reads work on that queue.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "link/adapter/adapter_driver.h"
+#include "link/adapter/rx_pump.h"
 #include "link/adapter/virtual_adapters.h"
 
 namespace hb::adapter {
@@ -44,6 +48,7 @@ private:
         bool isVirtual = false;
         std::string folder;  // virtual adapter folder
         DeviceInfo info;
+        std::unique_ptr<RxPump> rx;  // drains fd while the device is open
     };
     Device* find(Handle h);
     int openPath(const std::string& path, Device& dev);

@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QTextStream>
 #include <memory>
+#include <utility>
 
 #include "monitor/axis_ticks.h"
 #include "util/safe_write.h"
@@ -229,14 +230,27 @@ TForm_CurrentMeasure::TForm_CurrentMeasure(QWidget* parent) : QWidget(parent, Qt
 
 void TForm_CurrentMeasure::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    if (!e->spontaneous()) FormShow();
+    if (e->spontaneous()) return;
+    FormShow();
+    plot(std::exchange(unseen_, {}));
+    showIndicators();
 }
 
 void TForm_CurrentMeasure::Timer1Timer() {
-    const PlotBatch batch = sweep.tick();
+    PlotBatch batch = sweep.tick();
+    if (!isVisible()) {
+        if (batch.clear) unseen_ = {};
+        unseen_.clear = unseen_.clear || batch.clear;
+        unseen_.points.insert(unseen_.points.end(), batch.points.begin(), batch.points.end());
+        return;
+    }
+    plot(batch);
+    showIndicators();
+}
+
+void TForm_CurrentMeasure::plot(const PlotBatch& batch) {
     applyBatch(*Chart1, *Series1, batch);
     if (CheckBox3->isChecked() && (batch.clear || !batch.points.empty())) fitAutoAxis();
-    showIndicators();
 }
 
 void TForm_CurrentMeasure::fitAutoAxis() {

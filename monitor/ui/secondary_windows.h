@@ -107,7 +107,11 @@ protected:
 private:
     void showIndicators();
     void fitAutoAxis();
+    void plot(const PlotBatch& batch);
     ui::WindowHost host_;
+    // While the window is hidden its ticks only collect what to draw; it is drawn
+    // when the window is shown (drawing an unseen chart costs as much as a seen one).
+    PlotBatch unseen_;
 };
 
 }  // namespace hb::monitor

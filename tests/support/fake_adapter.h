@@ -28,6 +28,7 @@ public:
     std::map<Op, int> calls;             // call count per operation
     std::function<void(const std::vector<uint8_t>&)> onWrite;  // e.g. a board answering
     uint32_t shortWrite = 0;             // when nonzero, writes report this many bytes
+    uint32_t events = 0;  // event flags the next status reports
     adapter::DeviceInfo info{0, 0x48420001, "FAKE0001", "H-Bridge"};
     std::vector<uint8_t> eeprom = std::vector<uint8_t>(64, 0);
     std::string openedDescription;
@@ -83,7 +84,8 @@ public:
     }
     int getStatus(adapter::Handle h, uint32_t* rx, uint32_t* tx, uint32_t* ev) override {
         if (int s = check(Op::GetStatus, h)) return s;
-        *rx = static_cast<uint32_t>(rxQueue.size()), *tx = 0, *ev = 0;
+        *rx = static_cast<uint32_t>(rxQueue.size()), *tx = 0, *ev = events;
+        events = 0;  // reported once, as the adapter does
         return adapter::kOk;
     }
     int getQueueStatus(adapter::Handle h, uint32_t* rx) override {
