@@ -139,6 +139,20 @@ TEST_F(ChartWindowTest, SpiRepliesAreLoggedInTheHistoryWindow) {
     w.hide();
 }
 
+// While the window is hidden its ticks collect the points; showing it draws them all.
+TEST_F(ChartWindowTest, AHiddenChartDrawsWhatItCollectedWhenShown) {
+    cw.FormShow();  // a new sweep while the window stays hidden
+    reply({1, 0x0D, 0, 0xCD, 0});
+    cw.Timer1Timer();
+    reply({1, 0x0D, 0, 0xCD, 0});
+    cw.Timer1Timer();
+    EXPECT_EQ(cw.Series1->count(), 0);
+    cw.show();
+    EXPECT_EQ(cw.Series1->count(), 2);
+    EXPECT_NEAR(cw.Series1->at(1).y(), 0.79, 1e-3);
+    cw.hide();
+}
+
 // A save that fails part way (a full disk) leaves the old picture and the old CSV
 // byte-identical and says why in the system's words.
 TEST_F(ChartWindowTest, AFailedSaveKeepsTheOldFileAndSaysWhy) {
