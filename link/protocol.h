@@ -99,6 +99,9 @@ struct PortStatus {
 };
 PortStatus portStatusFields(const Frame& r);
 
+// A log holding more than 49 lines is cleared before its next line is added.
+inline bool logMustClear(int lines) { return lines > 49; }
+
 // One log line: each byte as " %02X", then "  ->  " and the text (no line break).
 std::string logLine(const Frame& f, const std::string& text);
 

@@ -32,7 +32,8 @@ TEST(BoardModel, AnswersTheBoardTestAndTheHandshake) {
     const proto::PortStatus f = proto::portStatusFields(ps[0]);
     EXPECT_EQ(f.daughterBoardCode, 3);
     EXPECT_EQ(f.powerStageCode, 0x08);
-    EXPECT_NEAR(f.temperatureReading * 4.99 / 255 * 100 - 275, 25.0, 1.0);  // port-status temperature at rest
+    // 25 °C at rest: (25 + 275) / 100 V on a 4.99 V, 8-bit converter = 153.3 steps.
+    EXPECT_NEAR(f.temperatureReading, 153, 2);
     EXPECT_GT(f.cordaxReading, 0);
     // Commands without a reply answer nothing; a silent board answers nothing at all.
     EXPECT_TRUE(send(m, proto::motorStart()).empty());
@@ -57,37 +58,40 @@ TEST(BoardModel, FramesArriveInPiecesAndAStalePartialIsDropped) {
     EXPECT_EQ(frames(out)[0][1], 0x0C);
 }
 
-double amps(const BoardModel& m) {
-    return m.currentRaw() * 4.99 / 1023 * 790 / 1000;  // as the program converts it for a Torq71A
-}
+// Converter steps for a current on a Torq71A, worked by hand: I × Rsense / Kfact
+// volts (× 1000 / 790) on a 4.99 V, 10-bit converter (× 1023 / 4.99).
+constexpr int kSteps1A5 = 389;   // 1.5 A: 1.899 V
+constexpr int kSteps3A = 779;    // 3.0 A: 3.797 V
+constexpr int kSteps2A5 = 649;   // 2.5 A: 3.165 V
+constexpr int kSteps50mA = 13;   // 0.05 A: 0.063 V
 
 TEST(BoardModel, CurrentFollowsDutyEnableBrakeAndCsDisable) {
     BoardModel m;
     Bytes out;
-    EXPECT_NEAR(m.vbatRaw() * 5.0 / 1023 * 6.7, 12.0, 0.05);
+    EXPECT_NEAR(m.vbatRaw(), 366, 2);  // 12.0 V: 12 / 6.7 V on a 5 V, 10-bit converter = 366.4 steps
     send(m, proto::pwmDuty(50));
     m.advance(1000, out);
     EXPECT_EQ(m.currentRaw(), 0);  // not started
     send(m, proto::motorStart());
     m.advance(1000, out);
-    EXPECT_NEAR(amps(m), 1.5, 0.1);
+    EXPECT_NEAR(m.currentRaw(), kSteps1A5, 26);  // 1.5 A, within 0.1 A
     send(m, proto::pwmDuty(100));
     m.advance(1000, out);
-    EXPECT_NEAR(amps(m), 3.0, 0.15);
+    EXPECT_NEAR(m.currentRaw(), kSteps3A, 39);  // 3.0 A, within 0.15 A
     EXPECT_LT(m.batteryVolts(), 11.9);  // sags under load
     send(m, proto::csDisable(true));
     EXPECT_EQ(m.currentRaw(), 0);
     send(m, proto::csDisable(false));
     send(m, proto::brake(false));
     m.advance(1000, out);
-    EXPECT_LT(amps(m), 0.05);
+    EXPECT_LT(m.currentRaw(), kSteps50mA);
     send(m, proto::rotation(true));  // direction releases the brake
     send(m, proto::enablePin(0));
     m.advance(1000, out);
-    EXPECT_LT(amps(m), 0.05);
+    EXPECT_LT(m.currentRaw(), kSteps50mA);
     send(m, proto::enablePin(1));
     m.advance(1000, out);
-    EXPECT_GT(amps(m), 2.5);
+    EXPECT_GT(m.currentRaw(), kSteps2A5);
     const auto cur = frames(send(m, proto::readCurrent()));
     ASSERT_EQ(cur.size(), 1u);
     EXPECT_NEAR(proto::replyReading(cur[0]), m.currentRaw(), 1);  // one converter step of noise
@@ -103,7 +107,7 @@ TEST(BoardModel, RunningHotTripsOverTemperatureAndCoolsDown) {
     EXPECT_EQ(frames(out), (std::vector<Frame>{{1, 0x0A, 0x01, 0x01, 0x01}}));
     EXPECT_GT(m.boardTempC(), 30.0);
     m.advance(1000, out);
-    EXPECT_LT(amps(m), 0.05);  // a latched fault stops the bridge
+    EXPECT_LT(m.currentRaw(), kSteps50mA);  // a latched fault stops the bridge
     EXPECT_EQ(frames(send(m, proto::clearFaults())), (std::vector<Frame>{{1, 0x0A, 0, 0, 0}}));
 }
 

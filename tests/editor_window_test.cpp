@@ -258,13 +258,16 @@ TEST_F(EditorWindowTest, SavePassesBlankRowsAndNamesTheRowsItLeftOut) {
     };
     const Row cmd{"", "0x01", "0x01", "0x03", "0x00", "0x01", "  ->  Motor Start"};
     const Row blank{};
-    Row typed01 = cmd, marker = cmd;
+    Row typed01 = cmd, marker = cmd, upperX = cmd, lowerD = cmd;
     typed01[1] = "01";
     marker[1] = "/0";
+    upperX[1] = "0X01";  // the prefix is compared without regard to case
+    lowerD[1] = "d_1";
     for (const Case& c : {Case{{cmd, blank, cmd, blank, cmd}, 3, ""},
                           Case{{cmd, typed01, cmd, blank, cmd}, 1, "1, 2, 4"},
                           Case{{cmd, cmd, marker}, 2, ""},  // a closing end marker loses nothing
-                          Case{{cmd, marker, blank, cmd}, 1, "1, 3"}}) {
+                          Case{{cmd, marker, blank, cmd}, 1, "1, 3"},
+                          Case{{upperX, lowerD, cmd}, 3, ""}}) {
         t.initClear();
         for (size_t r = 0; r < c.rows.size(); ++r)
             for (int k = 1; k <= 6; ++k) t.setCell(static_cast<int>(r) + 1, k, c.rows[r][k]);

@@ -97,14 +97,34 @@ TEST_F(LinkTest, BoardTestFailsWhenAnEarlyStepFails) {
         l.OpenPort();
         EXPECT_EQ(v.states.back(), ConnectionState::NotResponding) << static_cast<int>(op);
     }
+    FakeAdapter a;  // a board-test frame written only in part fails the test too
+    a.answerBoardTest();
+    a.shortWrite = 3;
+    RecordingView v;
+    link::Link l{a, waiter, v, v};
+    l.OpenPort();
+    EXPECT_EQ(v.states.back(), ConnectionState::NotResponding);
 }
 
-TEST_F(LinkTest, ReceivePollIsHeldOffWhileTheBoardTestWaits) {
+TEST_F(LinkTest, ReceivePollOpenAndReconnectAreHeldOffWhileTheBoardTestWaits) {
     adapter.answerBoardTest();
-    waiter.onEvents = [&] { link.receivePoll(); };
+    // Timers and menu items that fire while the board test lets events run.
+    waiter.onEvents = [&] {
+        link.receivePoll();
+        link.OpenPort();
+        link.reconnect();
+    };
     link.OpenPort();
     EXPECT_EQ(view.states.back(), ConnectionState::Connected);
     EXPECT_TRUE(view.decoded.empty());
+    EXPECT_EQ(adapter.calls[Op::Open], 1);
+    EXPECT_EQ(adapter.calls[Op::Close], 0);
+}
+
+TEST_F(LinkTest, TicksWithNothingQueuedNeverPurge) {
+    connect();
+    for (int tick = 0; tick < 3; ++tick) link.receivePoll();
+    EXPECT_EQ(c().PurgeCount, 0);
 }
 
 TEST_F(LinkTest, NoAdapterAtStartRetriesOnEveryTickAndConnectsWhenPluggedIn) {

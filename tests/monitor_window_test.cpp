@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QThread>
 #include <QtTest/QTest>
 #include <algorithm>
 
@@ -140,9 +139,12 @@ TEST_F(MonitorWindowTest, SpiRepliesFillTheStatusViewsIdentityAndLight) {
 
 TEST_F(MonitorWindowTest, ASecondSpiReplyDoesNotPostponeTheLightGoingOut) {
     reply({3, 0x40, 0, 0, 0});
-    QThread::msleep(60);  // no events run, so the light cannot go out meanwhile
+    ASSERT_TRUE(m.Timer_ResetStatus.isActive());
+    const int running = m.Timer_ResetStatus.timerId();
     reply({3, 0x40, 0, 0, 0});
-    EXPECT_LT(m.Timer_ResetStatus.remainingTime(), 145);
+    // Restarting the timer would give it a new id: the first count goes on.
+    EXPECT_TRUE(m.Timer_ResetStatus.isActive());
+    EXPECT_EQ(m.Timer_ResetStatus.timerId(), running);
 }
 
 TEST_F(MonitorWindowTest, ReceiveFilterKeepsLinesOutButFramesAreStillDecoded) {

@@ -149,6 +149,14 @@ TEST(ProfileText, EncodingsAndLineEnds) {
     EXPECT_EQ(decodeProfileText(std::string("\xFF\xFE" "G\0\xFC\0\r\0\n\0x\0", 12)), (Strings{"Gü", "x"}));
     EXPECT_EQ(decodeProfileText(std::string("\xFE\xFF\0G\x20\xAC", 6)), Strings{"G€"});
     EXPECT_EQ(decodeProfileText("Gr\xFC\xDF" "e \x80\x81"), Strings{"Grüße €\u0081"});
+    EXPECT_EQ(decodeProfileText("\x9F\x9E"), Strings{"Ÿž"});  // the top of the code page's extra range
+    // UTF-16 surrogate pairs make one character; a lone surrogate is replaced.
+    EXPECT_EQ(decodeProfileText(std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6)), Strings{"\U0001F600"});
+    EXPECT_EQ(decodeProfileText(std::string("\xFE\xFF\xD8\x3D\xDE\x00\xDC\x00", 8)), Strings{"\U0001F600\uFFFD"});
+    // Above U+10FFFF there is no character: each byte is replaced, and what was read saves and reads back so.
+    const Strings replaced{"\uFFFD\uFFFD\uFFFD\uFFFDx"};
+    EXPECT_EQ(decodeProfileText("\xEF\xBB\xBF\xF4\x90\x80\x80x"), replaced);
+    EXPECT_EQ(decodeProfileText(encodeProfileText(replaced)), replaced);
     // Without a mark: valid UTF-8 beyond ASCII is UTF-8; anything else is the code page.
     struct Unmarked {
         std::string bytes;
@@ -271,6 +279,12 @@ TEST_F(Playback, EmptyProfileDelayEndMarkerAndUnreadableRows) {
     t.AddCommand({1, 1, 2, 0, 8}, "c");
     t.setCell(4, 1, "/0");
     EXPECT_EQ(run(1), (Strings{"wait 500", "wait 0", "skip", "pass", "stop"}));
+    // A delay whose length bytes cannot be read waits nothing, never a negative time.
+    t.initClear();
+    t.AddCommand({1, 0x10, 4, 0x01, 0xF4}, "Delay 500 ms");
+    t.setCell(1, 4, "zz");
+    t.setCell(1, 5, "");
+    EXPECT_EQ(run(1), (Strings{"wait 0", "stop"}));
 }
 
 TEST_F(Playback, NeverRunsPastTheTable) {

@@ -41,6 +41,36 @@ TEST(RegisterMap, SingleFieldsLandInTheirBits) {
     }
 }
 
+// Reading back takes each field with its own width: a neighbouring bit never
+// leaks into a field.
+TEST(RegisterMap, FieldsAreReadBackWithTheirOwnWidths) {
+    struct Row {
+        std::array<uint8_t, 3> regs;
+        int crossCurrentTime, nIndex, mIndex, gain, vdsThreshold;
+        bool freeWheelingHigh, extTs;
+    };
+    const Row rows[] = {
+        {{0x00, 0x80, 0x00}, 0, 0, 0, 0, 0, false, false},   // register 2 bit 7 is no part of the time
+        {{0x00, 0x78, 0x00}, 7, 0, 0, 0, 0, true, false},    // the time's three bits, then FW beside them
+        {{0x00, 0x00, 0x80}, 0, 0, 0, 0, 0, false, false},   // register 3 bit 7 belongs to no field
+        {{0x00, 0x00, 0x40}, 0, 0, 0, 0, 0, false, true},    // EXT_TS next to n
+        {{0x00, 0x00, 0x38}, 0, 7, 0, 0, 0, false, false},   // n's three bits
+        {{0x00, 0x00, 0x0F}, 0, 1, 7, 0, 0, false, false},   // m's three bits, n's lowest beside them
+        {{0x07, 0x07, 0x00}, 0, 0, 0, 3, 3, false, false},   // two-bit fields next to a set bit
+    };
+    for (const Row& r : rows) {
+        const DriverSettings s = decodeRegisters(r.regs[0], r.regs[1], r.regs[2]);
+        const std::string at = std::to_string(r.regs[0]) + "," + std::to_string(r.regs[1]) + "," + std::to_string(r.regs[2]);
+        EXPECT_EQ(s.crossCurrentTime, r.crossCurrentTime) << at;
+        EXPECT_EQ(s.nIndex, r.nIndex) << at;
+        EXPECT_EQ(s.mIndex, r.mIndex) << at;
+        EXPECT_EQ(s.gain, r.gain) << at;
+        EXPECT_EQ(s.vdsThreshold, r.vdsThreshold) << at;
+        EXPECT_EQ(s.freeWheelingHigh, r.freeWheelingHigh) << at;
+        EXPECT_EQ(s.extTs, r.extTs) << at;
+    }
+}
+
 TEST(RegisterMap, EveryRegisterValueRoundTripsExceptTheBitsNoFieldOwns) {
     for (int v = 0; v < 256; ++v) {
         const auto b = static_cast<uint8_t>(v);
@@ -69,6 +99,10 @@ TEST(KestroFlagsTable, StatusBitsLightTheirPanels) {
         {0x04, 0x00, with(&KestroFlags::underVoltage)},
         {0x21, 0x00, none},  // WDTO and STK_RESET_Q light nothing
         {0x00, 0x20, with(&KestroFlags::overCurrent)},
+        {0x00, 0x10, with(&KestroFlags::overCurrent)},  // DS_MON0 alone
+        {0x00, 0x80, with(&KestroFlags::overCurrent)},  // DS_MON3 alone
+        {0x00, 0x01, with(&KestroFlags::chargePumpLow)},
+        {0x00, 0x02, with(&KestroFlags::overTempExt)},
         {0x00, 0x0C, none},
         {0x00, 0xF0, with(&KestroFlags::overCurrent)},
         {0x00, 0x03, KestroFlags{.overTempExt = true, .chargePumpLow = true}},

@@ -80,6 +80,9 @@ TEST_F(DecoderTest, ReadingsAndTheirLogNames) {
     EXPECT_EQ(decode({1, 2, 6, 0, 12}), (Calls{"revision 12", "log 01 02 06 00 0C  ->  Mivra version"}));
     EXPECT_EQ(decode({1, 0x1F, 0, 0, 7}), (Calls{"log 01 1F 00 00 07  ->  Number of Project"}));
     EXPECT_EQ(decode({1, 0x1F, 0, 0, 6}), (Calls{"incompatible", "log 01 1F 00 00 06  ->  Number of Project"}));
+    EXPECT_EQ(decode({1, 0x1F, 0, 0, 8}), (Calls{"incompatible", "log 01 1F 00 00 08  ->  Number of Project"}));
+    // Only the firmware-version reply (01 02 06) sets the revision text.
+    EXPECT_EQ(decode({1, 2, 5, 0, 12}), (Calls{"log 01 02 05 00 0C  ->  ?"}));
     EXPECT_EQ(decode({2, 0x0C, 3, 0xFF, 0}), (Calls{"log 02 0C 03 FF 00  ->  ?"}));
 }
 
@@ -123,6 +126,9 @@ TEST_F(DecoderTest, PortStatusStartsProfilesOncePerChange) {
     const Calls c = decode({1, 5, 0, 0, 0x02});
     EXPECT_EQ(c[2], "daughter 2");
     EXPECT_EQ(c[3], "power 00");
+    const Calls dralm = decode({1, 5, 0, 0, 0x1B});  // Dralm (3) on a Pelmar stage (0x18)
+    EXPECT_EQ(dralm[2], "daughter 3");
+    EXPECT_EQ(dralm[3], "power 18");
     // After a reset notice the same board applies its profile again.
     decode({0, 0, 0, 0, 0});
     EXPECT_EQ(decode({1, 5, 0, 0, 0x02})[2], "daughter 2");

@@ -8,6 +8,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include "link/protocol.h"
+
 namespace hb::ui {
 
 ShapeWidget::ShapeWidget(QWidget* parent, const QString& name, Kind kind, const QColor& fill, const QRect& g)
@@ -308,7 +310,7 @@ void BatchedLog::addLine(const QString& line) {
 }
 
 void BatchedLog::addLogLine(const QString& line) {
-    if (lineCount() > 49) clear();
+    if (proto::logMustClear(lineCount())) clear();
     addLine(line);
 }
 

@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         i += n;
         link.receivePoll();
         if (link.counters().RxLeftover < 0 || link.counters().RxLeftover > 4) std::abort();
+        // The received-frames log, kept by the program's own 50-line rule, never holds more.
         if (window.log.size() > 50) std::abort();
     }
     link.receivePoll();

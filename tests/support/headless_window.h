@@ -54,7 +54,7 @@ public:
     void SPI_History(const proto::Frame&, const std::string&) override {}
     bool Filter(const proto::Frame&) override { return true; }
     void logReceived(const std::string& line) override {
-        if (log.size() > 49) log.clear();
+        if (proto::logMustClear(static_cast<int>(log.size()))) log.clear();  // the program's own rule
         log.push_back(line);
     }
 };
