@@ -38,7 +38,8 @@ const char* kUsage =
     "  --eeprom-size N                     adapter EEPROM user area in bytes (default 64)\n"
     "  --log FILE                          log every received frame to FILE\n"
     "  --adapters DIR                      publish the adapter in DIR instead of the user's folder\n"
-    "  --help                              show this text\n\n"
+    "  --help                              show this text\n"
+    "  --version                           show the version\n\n"
     "Commands on standard input, one per line:\n"
     "  reset | fault a|b ot|oc | fault clear | daughter none|kestro|pivon|dralm\n"
     "  power none|cordax|pelmar|torq74 | kestro-status G S (hex) | silent on|off\n"
@@ -127,6 +128,10 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("hbridge-sim %s\n", HBRIDGE_VERSION);
             return 0;
         }
         if (i + 1 >= argc) usageError("missing value for " + arg);

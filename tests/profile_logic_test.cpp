@@ -165,6 +165,7 @@ TEST(ProfileText, EncodingsAndLineEnds) {
     for (const Unmarked& u : {Unmarked{"Gr\xC3\xB6\xC3\x9F" "e \xCE\xA9", "Größe Ω"},
                               Unmarked{"\xF0\x9F\x98\x80", "\U0001F600"},
                               Unmarked{"\xC0\xAF", "À¯"},            // overlong form
+                              Unmarked{"\xE0\x80\xAF", "à€¯"},       // overlong in three bytes
                               Unmarked{"\xED\xA0\x80", "í\u00A0€"},    // a surrogate
                               Unmarked{"\xC3\xB6\xFC", "Ã¶ü"},       // UTF-8, then a code-page byte
                               Unmarked{"plain", "plain"}}) {

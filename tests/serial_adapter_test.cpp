@@ -298,6 +298,11 @@ TEST(VirtualPortTest, AnAdapterServedByAnotherLiveProcessIsLeftAlone) {
 // terminal, and the next simulator takes the folder over.
 TEST(VirtualPortTest, AFolderLeftByAKilledSimulatorIsNeverOpenedAndIsTakenOver) {
     const std::string description = uniqueDescription() + "-killed";
+    const std::string folder = virtualAdapterRoot() + "/" + sim::adapterFolderName(description);
+    struct Cleanup {  // the killed simulator's folder goes, whatever the test finds
+        std::string path;
+        ~Cleanup() { std::system(("rm -rf " + path).c_str()); }
+    } cleanup{folder};
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
@@ -315,7 +320,6 @@ TEST(VirtualPortTest, AFolderLeftByAKilledSimulatorIsNeverOpenedAndIsTakenOver) 
     ASSERT_EQ(ok, 1);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    const std::string folder = virtualAdapterRoot() + "/" + sim::adapterFolderName(description);
     struct stat link {};
     ASSERT_EQ(lstat((folder + "/tty").c_str(), &link), 0) << "the killed simulator's folder stays";
 
