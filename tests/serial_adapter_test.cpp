@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -435,12 +437,112 @@ TEST(VirtualAdapters, InfoFileRoundTripsAndJunkIsAbsent) {
     }
 }
 
-TEST(VirtualAdapters, RealPortsMatchByExactDescription) {
-    const std::vector<PortCandidate> ports = {{"/dev/ttyUSB0", "USB Serial"}, {"/dev/ttyUSB1", "H-Bridge"},
-                                              {"/dev/ttyUSB2", "H-Bridge"}, {"/dev/ttyACM0", "H-Bridge "}};
-    EXPECT_EQ(findPortByDescription(ports, "H-Bridge"), 1u);
-    EXPECT_FALSE(findPortByDescription(ports, "h-bridge").has_value());
-    EXPECT_FALSE(findPortByDescription({}, "H-Bridge").has_value());
+TEST(RealPorts, EveryPortWithTheDescriptionMatchesInOrder) {
+    const std::vector<PortCandidate> ports = {{"/dev/ttyUSB0", "USB Serial", {}}, {"/dev/ttyUSB1", "H-Bridge", {}},
+                                              {"/dev/ttyUSB2", "H-Bridge", {}}, {"/dev/ttyACM0", "H-Bridge ", {}}};
+    EXPECT_EQ(portsByDescription(ports, "H-Bridge"), (std::vector<size_t>{1, 2}));
+    EXPECT_TRUE(portsByDescription(ports, "h-bridge").empty());
+    EXPECT_TRUE(portsByDescription({}, "H-Bridge").empty());
+}
+
+// Two boards plugged in: when the first is held by another program or refused,
+// the second is reached; the reason the last open failed is kept.
+TEST(RealPorts, TheNextMatchingPortIsTriedWhenOneCannotBeOpened) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> refuse;  // path -> reason
+        const char* opened;                         // "" when nothing opens
+        const char* error;                          // part of lastOpenError
+    };
+    const Case cases[] = {
+        {"first free", {}, "/dev/ttyUSB0", ""},
+        {"first in use", {{"/dev/ttyUSB0", "in use by another program"}}, "/dev/ttyUSB2", ""},
+        {"first refused", {{"/dev/ttyUSB0", "no permission"}}, "/dev/ttyUSB2", ""},
+        {"both refused", {{"/dev/ttyUSB0", "in use by another program"}, {"/dev/ttyUSB2", "no permission"}}, "",
+         "no permission"},
+    };
+    const std::string description = "HB-Real-" + std::to_string(getpid());  // no virtual adapter of that name
+    for (const Case& c : cases) {
+        std::vector<std::string> tried;
+        PortAccess access;
+        access.list = [&] {
+            DeviceInfo first{5, 0x04036001, "A1", "", true}, second{0, 0x04036001, "B2", "", true};
+            return std::vector<PortCandidate>{{"/dev/ttyUSB0", description, first},
+                                              {"/dev/ttyUSB1", "USB Serial", {}},
+                                              {"/dev/ttyUSB2", description, second}};
+        };
+        access.open = [&](const std::string& path, std::string* why) {
+            tried.push_back(path);
+            if (const auto r = c.refuse.find(path); r != c.refuse.end()) {
+                *why = path + ": " + r->second;
+                return -1;
+            }
+            return ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        };
+        SerialAdapterDriver driver(virtualAdapterRoot(), access);
+        Handle h = kInvalidHandle;
+        const int status = driver.openByDescription(description, &h);
+        if (std::string(c.opened).empty()) {
+            EXPECT_EQ(status, kDeviceNotFound) << c.name;
+            EXPECT_NE(driver.lastOpenError().find(c.error), std::string::npos) << c.name << ": " << driver.lastOpenError();
+            continue;
+        }
+        ASSERT_EQ(status, kOk) << c.name;
+        EXPECT_EQ(tried.back(), c.opened) << c.name;
+        EXPECT_EQ(driver.lastOpenError(), "") << c.name;
+        DeviceInfo info;
+        ASSERT_EQ(driver.getDeviceInfo(h, &info), kOk);
+        EXPECT_EQ(info.serial, std::string(c.opened) == "/dev/ttyUSB0" ? "A1" : "B2") << c.name;
+        EXPECT_EQ(info.description, description);
+        driver.close(h);
+    }
+    SerialAdapterDriver none(virtualAdapterRoot(), PortAccess{[] { return std::vector<PortCandidate>{}; }, nullptr});
+    Handle h = kInvalidHandle;
+    EXPECT_EQ(none.openByDescription(description, &h), kDeviceNotFound);
+    EXPECT_NE(none.lastOpenError().find("found"), std::string::npos) << none.lastOpenError();
+}
+
+// What the USB descriptors say, read from a sysfs tree laid out like the kernel's.
+TEST(RealPorts, DeviceInfoComesFromTheUsbDescriptors) {
+    TempDir sys{"hbridge-sysfs"};
+    const std::string device = sys.path + "/devices/usb1/1-2", port = device + "/1-2:1.0/ttyUSB0";
+    std::filesystem::create_directories(port);
+    std::filesystem::create_directories(sys.path + "/class/tty/ttyUSB0");
+    ASSERT_EQ(symlink(port.c_str(), (sys.path + "/class/tty/ttyUSB0/device").c_str()), 0);
+    EXPECT_EQ(usbDeviceFolderOfTty("ttyUSB0", sys.path), "");  // no descriptors yet
+    struct Case {
+        std::map<std::string, std::string> files;
+        uint32_t type;
+        bool idKnown;
+        uint32_t id;
+        const char* serial;
+        const char* product;
+    };
+    const Case cases[] = {
+        {{{"idVendor", "0403\n"}, {"idProduct", "6001\n"}, {"serial", "A1B2C3\n"}, {"product", "H-Bridge\n"},
+          {"bcdDevice", "0600\n"}},
+         5, true, 0x04036001, "A1B2C3", "H-Bridge"},
+        {{{"idVendor", "0403\n"}, {"idProduct", "6001\n"}, {"bcdDevice", "0400\n"}}, 0, true, 0x04036001, "", ""},
+        {{{"idVendor", "0403\n"}, {"idProduct", "6010\n"}, {"bcdDevice", "0500\n"}}, 4, true, 0x04036010, "", ""},
+        {{{"idVendor", "1d5f\n"}, {"idProduct", "4a21\n"}, {"bcdDevice", "0123\n"}}, 3, true, 0x1D5F4A21, "", ""},
+        {{{"idVendor", "zz\n"}, {"idProduct", "6001\n"}}, 3, false, 0, "", ""},
+        {{{"idVendor", "04030\n"}, {"idProduct", "6001\n"}}, 3, false, 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        for (const char* f : {"idVendor", "idProduct", "serial", "product", "bcdDevice"}) unlink((device + "/" + f).c_str());
+        for (const auto& [name, text] : c.files) std::ofstream(device + "/" + name) << text;
+        ASSERT_EQ(usbDeviceFolderOfTty("ttyUSB0", sys.path), std::filesystem::canonical(device).string());
+        const DeviceInfo info = usbDescriptorInfo(device);
+        EXPECT_EQ(info.type, c.type) << c.files.begin()->second;
+        EXPECT_EQ(info.idKnown, c.idKnown);
+        EXPECT_EQ(info.id, c.id);
+        EXPECT_EQ(info.serial, c.serial);
+        EXPECT_EQ(info.description, c.product);
+    }
+    for (const auto& [release, type] : std::vector<std::pair<uint16_t, uint32_t>>{
+             {0x0200, 1}, {0x0400, 0}, {0x0500, 4}, {0x0600, 5}, {0x0700, 6}, {0x0800, 7}, {0x0900, 8}, {0x1000, 9},
+             {0x0000, 3}, {0xFFFF, 3}})
+        EXPECT_EQ(chipTypeFromRelease(release), type) << release;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "link/adapter/custom_baud.h"
 
@@ -51,7 +52,8 @@ bool hungUp(int fd) {
 
 }  // namespace
 
-SerialAdapterDriver::SerialAdapterDriver(std::string virtualRoot) : virtualRoot_(std::move(virtualRoot)) {}
+SerialAdapterDriver::SerialAdapterDriver(std::string virtualRoot, PortAccess ports)
+    : virtualRoot_(std::move(virtualRoot)), ports_(std::move(ports)) {}
 
 SerialAdapterDriver::~SerialAdapterDriver() {
     for (auto& [h, d] : devices_) {
@@ -65,42 +67,82 @@ SerialAdapterDriver::Device* SerialAdapterDriver::find(Handle h) {
     return it == devices_.end() ? nullptr : &it->second;
 }
 
-int SerialAdapterDriver::openPath(const std::string& path, Device& dev) {
+int openSerialDevice(const std::string& path, std::string* why) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return kDeviceNotOpened;
+    if (fd < 0) {
+        const int e = errno;
+        *why = e == EACCES || e == EPERM ? path + ": no permission (is the user in the adapter's group?)"
+               : e == EBUSY             ? path + ": in use by another program"
+                                        : path + ": " + std::strerror(e);
+        return -1;
+    }
     termios t{};
-    // One program at a time: a second one finds the adapter in use, as with the vendor's driver.
-    if (!isatty(fd) || tcgetattr(fd, &t) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (!isatty(fd) || tcgetattr(fd, &t) != 0) {
         ::close(fd);
-        return kDeviceNotOpened;
+        *why = path + ": not a serial port";
+        return -1;
+    }
+    // One program at a time: a second one finds the adapter in use, as with the vendor's driver.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        *why = path + ": in use by another program";
+        return -1;
     }
     cfmakeraw(&t);
     t.c_cflag |= CLOCAL | CREAD;
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
     tcsetattr(fd, TCSANOW, &t);
-    dev.fd = fd;
-    return kOk;
+    return fd;
+}
+
+PortAccess systemPorts() {
+    PortAccess a;
+    a.list = [] {
+        std::vector<PortCandidate> ports;
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+            PortCandidate p{info.systemLocation().toStdString(), info.description().toStdString(), {}};
+            const std::string usb = usbDeviceFolderOfTty(info.portName().toStdString());
+            if (!usb.empty()) {
+                p.info = usbDescriptorInfo(usb);
+            } else {  // no USB descriptors to read: what the port list knows
+                p.info.type = 3;
+                p.info.idKnown = info.hasVendorIdentifier() && info.hasProductIdentifier();
+                p.info.id = (static_cast<uint32_t>(info.vendorIdentifier()) << 16) | info.productIdentifier();
+                p.info.serial = info.serialNumber().toStdString();
+            }
+            ports.push_back(std::move(p));
+        }
+        return ports;
+    };
+    a.open = openSerialDevice;
+    return a;
 }
 
 int SerialAdapterDriver::openByDescription(const std::string& description, Handle* handle) {
     Device dev;
-    // Real USB-serial ports first.
-    const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
-    std::vector<PortCandidate> ports;
-    for (const QSerialPortInfo& info : infos)
-        ports.push_back({info.systemLocation().toStdString(), info.description().toStdString()});
-    if (auto i = findPortByDescription(ports, description); i && openPath(ports[*i].location, dev) == kOk) {
-        const QSerialPortInfo& info = infos[static_cast<qsizetype>(*i)];
-        dev.info.type = 3;  // a port reached through the kernel's serial driver: type not known
-        dev.info.id = (static_cast<uint32_t>(info.vendorIdentifier()) << 16) | info.productIdentifier();
-        dev.info.serial = info.serialNumber().toStdString();
-        dev.info.description = description;
+    lastOpenError_.clear();
+    std::string why;
+    // Real USB-serial ports first, each matching one in turn (a second board is
+    // reached when the first is held or refused), then virtual adapters.
+    const std::vector<PortCandidate> ports = ports_.list ? ports_.list() : std::vector<PortCandidate>{};
+    for (size_t i : portsByDescription(ports, description)) {
+        dev.fd = ports_.open(ports[i].location, &why);
+        if (dev.fd >= 0) {
+            dev.info = ports[i].info;
+            dev.info.description = description;
+            break;
+        }
+        lastOpenError_ = why;
     }
     if (dev.fd < 0) {
         for (const VirtualAdapter& v : listVirtualAdapters(virtualRoot_, getuid())) {
             if (v.description != description) continue;
-            if (openPath(v.tty, dev) != kOk) continue;
+            dev.fd = openSerialDevice(v.tty, &why);
+            if (dev.fd < 0) {
+                lastOpenError_ = v.folder + ": " + why;
+                continue;
+            }
             dev.isVirtual = true;
             dev.folder = v.folder;
             // An `info` that cannot be read, is not a small regular file, or holds junk gives no values.
@@ -109,7 +151,11 @@ int SerialAdapterDriver::openByDescription(const std::string& description, Handl
             break;
         }
     }
-    if (dev.fd < 0) return kDeviceNotFound;
+    if (dev.fd < 0) {
+        if (lastOpenError_.empty()) lastOpenError_ = "no adapter \"" + description + "\" found";
+        return kDeviceNotFound;
+    }
+    lastOpenError_.clear();
     dev.rx = std::make_unique<RxPump>(dev.fd);
     *handle = ++next_;
     devices_[*handle] = std::move(dev);

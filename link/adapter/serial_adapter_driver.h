@@ -6,6 +6,7 @@
 // and reads work on that queue.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,15 +14,32 @@
 
 #include "link/adapter/adapter_driver.h"
 #include "link/adapter/rx_pump.h"
+#include "link/adapter/usb_ports.h"
 #include "link/adapter/virtual_adapters.h"
 
 namespace hb::adapter {
 
+// How the driver reaches real ports: listing them, and opening one for this
+// program alone. Tests put a table of ports and answers in their place.
+struct PortAccess {
+    std::function<std::vector<PortCandidate>()> list;
+    // The open, configured descriptor, or -1 with the reason in *why.
+    std::function<int(const std::string& path, std::string* why)> open;
+};
+// The system's ports (with what their USB descriptors say) and the real open.
+PortAccess systemPorts();
+// Opens a serial device raw and non-blocking, locked against a second program.
+int openSerialDevice(const std::string& path, std::string* why);
+
 class SerialAdapterDriver : public AdapterDriver {
 public:
     // root: where virtual adapters are published (the user's standard folder by default).
-    explicit SerialAdapterDriver(std::string virtualRoot = virtualAdapterRoot());
+    explicit SerialAdapterDriver(std::string virtualRoot = virtualAdapterRoot(), PortAccess ports = systemPorts());
     ~SerialAdapterDriver() override;
+
+    // Why the last openByDescription found no adapter: none found, in use by
+    // another program, no permission, ... ("" after a successful open).
+    const std::string& lastOpenError() const { return lastOpenError_; }
 
     // How long a read may wait for bytes that are not queued yet, and a write for room.
     static constexpr int kReadTimeoutMs = 50;
@@ -51,9 +69,10 @@ private:
         std::unique_ptr<RxPump> rx;  // drains fd while the device is open
     };
     Device* find(Handle h);
-    int openPath(const std::string& path, Device& dev);
 
     std::string virtualRoot_;
+    PortAccess ports_;
+    std::string lastOpenError_;
     std::map<Handle, Device> devices_;
     Handle next_ = 0;
 };

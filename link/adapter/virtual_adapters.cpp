@@ -181,10 +181,4 @@ std::string formatInfo(const DeviceInfo& info) {
     return text + "serial=" + info.serial + "\n";
 }
 
-std::optional<size_t> findPortByDescription(const std::vector<PortCandidate>& ports, const std::string& description) {
-    for (size_t i = 0; i < ports.size(); ++i)
-        if (ports[i].description == description) return i;
-    return std::nullopt;
-}
-
 }  // namespace hb::adapter

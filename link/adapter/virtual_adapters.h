@@ -60,16 +60,6 @@ std::vector<VirtualAdapter> listVirtualAdapters(const std::string& root, uid_t u
 DeviceInfo parseInfo(const std::string& text);
 std::string formatInfo(const DeviceInfo& info);
 
-// A serial port as the system describes it.
-struct PortCandidate {
-    std::string location;     // device path
-    std::string description;  // USB product description
-};
-
-// The index of the first port whose description equals the one asked for.
-std::optional<size_t> findPortByDescription(const std::vector<PortCandidate>& ports,
-                                                   const std::string& description);
-
 // Reads a whole small regular file (not a link, not a FIFO, at most maxSize
 // bytes) without blocking; nullopt when it cannot be read or is anything else.
 std::optional<std::string> readSmallFile(const std::string& path, size_t maxSize = kMaxSmallFile);

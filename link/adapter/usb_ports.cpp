@@ -1,0 +1,82 @@
+#include "link/adapter/usb_ports.h"
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <unistd.h>
+
+#include "link/adapter/virtual_adapters.h"
+
+namespace hb::adapter {
+namespace {
+
+// A one-line sysfs attribute without its line end; nullopt when absent.
+std::optional<std::string> attribute(const std::string& folder, const char* name) {
+    auto text = readSmallFile(folder + "/" + name);
+    if (!text) return std::nullopt;
+    while (!text->empty() && (text->back() == '\n' || text->back() == '\r')) text->pop_back();
+    return text;
+}
+
+std::optional<uint32_t> hexAttribute(const std::string& folder, const char* name, size_t digits) {
+    const auto text = attribute(folder, name);
+    if (!text || text->empty() || text->size() > digits) return std::nullopt;
+    uint32_t v = 0;
+    for (char c : *text) {
+        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (d < 0) return std::nullopt;
+        v = v * 16 + static_cast<uint32_t>(d);
+    }
+    return v;
+}
+
+}  // namespace
+
+std::vector<size_t> portsByDescription(const std::vector<PortCandidate>& ports, const std::string& description) {
+    std::vector<size_t> out;
+    for (size_t i = 0; i < ports.size(); ++i)
+        if (ports[i].description == description) out.push_back(i);
+    return out;
+}
+
+uint32_t chipTypeFromRelease(uint16_t release) {
+    // The chip family by the device release number its EEPROM reports.
+    switch (release) {
+        case 0x0200: return 1;  // FT232AM
+        case 0x0400: return 0;  // FT232BM
+        case 0x0500: return 4;  // FT2232C
+        case 0x0600: return 5;  // FT232R
+        case 0x0700: return 6;  // FT2232H
+        case 0x0800: return 7;  // FT4232H
+        case 0x0900: return 8;  // FT232H
+        case 0x1000: return 9;  // X series
+        default: return 3;      // unknown
+    }
+}
+
+DeviceInfo usbDescriptorInfo(const std::string& folder) {
+    DeviceInfo info;
+    const auto vendor = hexAttribute(folder, "idVendor", 4), product = hexAttribute(folder, "idProduct", 4);
+    info.idKnown = vendor && product;
+    info.id = info.idKnown ? (*vendor << 16) | *product : 0;
+    info.serial = attribute(folder, "serial").value_or("");
+    info.description = attribute(folder, "product").value_or("");
+    const auto release = hexAttribute(folder, "bcdDevice", 4);
+    info.type = release ? chipTypeFromRelease(static_cast<uint16_t>(*release)) : 3;
+    return info;
+}
+
+std::string usbDeviceFolderOfTty(const std::string& ttyName, const std::string& sysRoot) {
+    char resolved[PATH_MAX];
+    if (!realpath((sysRoot + "/class/tty/" + ttyName + "/device").c_str(), resolved)) return {};
+    // Up from the interface to the USB device: the first folder with idVendor.
+    std::string folder = resolved;
+    for (int up = 0; up < 4 && folder.size() > sysRoot.size(); ++up) {
+        if (access((folder + "/idVendor").c_str(), F_OK) == 0) return folder;
+        folder = folder.substr(0, folder.find_last_of('/'));
+    }
+    return {};
+}
+
+}  // namespace hb::adapter
