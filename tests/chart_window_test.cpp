@@ -4,6 +4,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QSet>
+#include <QSignalSpy>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <cmath>
@@ -137,6 +138,25 @@ TEST_F(ChartWindowTest, SpiRepliesAreLoggedInTheHistoryWindow) {
     m.Button_SPIHistory_FenwoClick();
     EXPECT_TRUE(w.isVisible());
     w.hide();
+}
+
+// Auto zoom keeps a round range and leaves it alone while the data fit it, so
+// the axis does not move (or restart its animation) on every plot tick.
+TEST_F(ChartWindowTest, AutoZoomLeavesASteadyRangeAlone) {
+    cw.show();
+    cw.CheckBox3->setChecked(true);
+    cw.CheckBox3Click();
+    reply({1, 0x0D, 0, 0xCD, 0});  // 0.79 A
+    cw.Timer1Timer();
+    EXPECT_EQ(cw.axisY->min(), 0);
+    EXPECT_DOUBLE_EQ(cw.axisY->max(), 1.0);  // 0.83 A with its 5 % headroom, on steps of 0.2
+    QSignalSpy moves(cw.axisY, &QValueAxis::rangeChanged);
+    for (uint8_t lo : {0xCC, 0xCE, 0xCD}) {
+        reply({1, 0x0D, 0, lo, 0});
+        cw.Timer1Timer();
+    }
+    EXPECT_EQ(moves.count(), 0);
+    cw.hide();
 }
 
 // While the window is hidden its ticks collect the points; showing it draws them all.

@@ -256,8 +256,10 @@ void TForm_CurrentMeasure::plot(const PlotBatch& batch) {
 void TForm_CurrentMeasure::fitAutoAxis() {
     double top = 0;
     for (const QPointF& p : Series1->points()) top = std::max(top, p.y());
-    axisY->setRange(0, top > 0 ? top * 1.05 : 1);
-    axisY->applyNiceNumbers();
+    // The round range around the data; set only when it changes, so a steady
+    // reading does not restart the axis animation on every plot tick.
+    const AxisTicks t = roundAxis(0, top > 0 ? top * 1.05 : 1);
+    if (t.min != axisY->min() || t.max != axisY->max()) axisY->setRange(t.min, t.max);
 }
 
 void TForm_CurrentMeasure::CheckBox3Click() {
