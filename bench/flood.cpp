@@ -40,10 +40,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kSettleMs = 1450;  // after the flood: the writer finishes its last frames, then ticks take them
 
-double cpuSeconds() {
+double cpuSeconds(bool user = true, bool system = true) {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return (user ? u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 : 0) +
+           (system ? u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6 : 0);
 }
 
 // The board side of the pseudo-terminal, in a process of its own. It answers the
@@ -170,7 +171,7 @@ int main(int argc, char** argv) {
     main.show();
     main.StatusBar1DblClick();  // the diagnostic area shown, Pause up
 
-    double cpuStart = 0;
+    double cpuStart = 0, userStart = 0;
     long rxStart = 0, purgeStart = 0, readErrorStart = 0, rssStart = 0;
     Clock::time_point wallStart;
     // Each receive tick takes everything queued at that moment, so the frames
@@ -194,6 +195,7 @@ int main(int argc, char** argv) {
         rxStart = c.RxCount, purgeStart = c.PurgeCount, readErrorStart = c.ReadErrorCount;
         rssStart = hb::test::residentKb();
         cpuStart = cpuSeconds();
+        userStart = cpuSeconds(true, false);
         wallStart = Clock::now();
         intake.start();
         if (memory) memory->startFlood();
@@ -214,8 +216,9 @@ int main(int argc, char** argv) {
                 pollfd p{report[0], POLLIN, 0};
                 if (::poll(&p, 1, 5000) == 1) (void)!::read(report[0], &written, sizeof written);
             }
-            std::printf("purges=%ld read_errors=%ld written=%ld received=%ld\n", c.PurgeCount - purgeStart,
-                        c.ReadErrorCount - readErrorStart, written, received);
+            std::printf("purges=%ld read_errors=%ld written=%ld received=%ld user_percent=%.2f\n",
+                        c.PurgeCount - purgeStart, c.ReadErrorCount - readErrorStart, written, received,
+                        100.0 * (cpuSeconds(true, false) - userStart) / wall);
             const Sample* first = nullptr;
             const Sample* last = nullptr;
             for (const Sample& s : ticks) {

@@ -116,8 +116,10 @@ bool writeSeriesCsv(const QString& path, const QLineSeries& series, const QStrin
 
 void applyBatch(QChart& chart, QLineSeries& series, const PlotBatch& batch) {
     if (batch.clear) {
-        series.clear();
-        chart.zoomReset();
+        // An empty, unzoomed chart is left as it is: the stand-alone history frame
+        // clears its empty chart ten times a second.
+        if (series.count() > 0) series.clear();
+        if (chart.isZoomed()) chart.zoomReset();
     }
     if (batch.points.empty()) return;
     // One replace is one chart update; appending point by point redraws for each point.
