@@ -1,0 +1,43 @@
+// The command line of hbridge-cli: subcommands and their options, parsed into
+// one record, or a usage error in words. Plain C++.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/protocol.h"
+
+namespace hb::cli {
+
+// Exit codes, as --help and the manual page list them.
+enum Exit : int {
+    kDone = 0,
+    kUsage = 1,
+    kNoAdapter = 2,     // none found, or held by another program
+    kNoAnswer = 3,      // the board did not answer the board test
+    kFileError = 5,
+    kAdapterLost = 6,   // the adapter vanished or its calls failed during the run
+};
+
+struct Options {
+    enum class Command { Help, Version, Info, Monitor, Send } command = Command::Help;
+    bool json = false;                  // info
+    double durationS = 0;               // monitor: 0 = until Ctrl-C
+    std::string csvPath;                // monitor: "" = standard output
+    std::optional<float> kfactor, rsense;  // monitor: override the board type's factors
+    std::vector<proto::Frame> frames;   // send
+    int waitMs = 500;                   // send
+    bool keepRunning = false;           // send: leave a started motor running
+    std::string error;                  // a usage error; empty when the line is good
+};
+
+Options parseOptions(const std::vector<std::string>& args);
+
+// Frames written as hexadecimal bytes, five to a frame: "01 0C 00 00 00" as five
+// arguments, or "010C000000" as one. Empty when the text is no whole frames.
+std::vector<proto::Frame> parseHexFrames(const std::vector<std::string>& words);
+
+const char* usageText();
+
+}  // namespace hb::cli
