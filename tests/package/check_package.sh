@@ -13,11 +13,11 @@ fail() { echo "FAIL: $*"; exit 1; }
 (cd "$build" && cpack -G DEB -B "$work" >/dev/null)
 deb=$(ls "$work"/hbridge_*_amd64.deb) || fail "no package built"
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for f in ./usr/bin/hbridge ./usr/bin/hbridge-sim ./usr/share/applications/hbridge.desktop \
+for f in ./usr/bin/hbridge ./usr/bin/hbridge-sim ./usr/bin/hbridge-cli ./usr/share/applications/hbridge.desktop \
          ./usr/share/icons/hicolor/scalable/apps/hbridge.svg ./usr/share/icons/hicolor/48x48/apps/hbridge.png \
          ./usr/share/icons/hicolor/256x256/apps/hbridge.png ./usr/lib/udev/rules.d/60-hbridge.rules \
          ./usr/share/doc/hbridge/README.md ./usr/share/doc/hbridge/copyright ./usr/share/doc/hbridge/changelog.gz \
-         ./usr/share/man/man1/hbridge.1.gz ./usr/share/man/man1/hbridge-sim.1.gz \
+         ./usr/share/man/man1/hbridge.1.gz ./usr/share/man/man1/hbridge-sim.1.gz ./usr/share/man/man1/hbridge-cli.1.gz \
          ./usr/share/metainfo/io.github.hbridge.metainfo.xml; do
   grep -qx -- "$f" <<<"$files" || fail "$f missing from the package"
 done
