@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,10 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "control/register_map.h"
+#include "profiles/playback.h"
+#include "profiles/profile_file.h"
+#include "profiles/profile_table.h"
 #include "link/adapter/serial_adapter_driver.h"
 #include "link/link.h"
 #include "monitor/conversions.h"
@@ -44,12 +49,15 @@ public:
     link::ConnectionState state = link::ConnectionState::BeforeFirstOpen;
     std::optional<uint8_t> revision, project, boardTypeCode;
     bool portStatusSeen = false;
+    int32_t writeErrors = 0;
     std::function<void(const proto::Frame&)> onFrame;  // every block, before it is decoded
 
     // link::LinkView and monitor::DecoderView
     void showConnectionState(link::ConnectionState s) override { state = s; }
     void showRevision(uint8_t r) override { revision = r; }
-    void showCounter(link::Counter, int32_t) override {}
+    void showCounter(link::Counter c, int32_t v) override {
+        if (c == link::Counter::WriteError) writeErrors = v;
+    }
     void logSent(const std::string&) override {}
     void frameReceived(const proto::Frame& b) override {
         if (b[0] == proto::kGroupBoard && b[1] == 0x1F) project = b[4];
@@ -193,68 +201,183 @@ int info(Session& s, bool json) {
     return cli::kDone;
 }
 
-int monitorRun(Session& s, const cli::Options& o) {
-    FILE* out = stdout;
-    if (!o.csvPath.empty() && !(out = std::fopen(o.csvPath.c_str(), "w"))) {
-        std::fprintf(stderr, "hbridge-cli: cannot create file \"%s\". %s\n", o.csvPath.c_str(), std::strerror(errno));
-        return cli::kFileError;
-    }
-    const auto start = Clock::now();
-    bool writeFailed = false;
-    // Each row reaches the file as it is taken, so a run cut short keeps what it recorded.
-    auto row = [&](const char* reading, const std::string& value) {
-        const long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-        if (std::fprintf(out, "%ld,%s,%s\n", ms, reading, value.c_str()) < 0 || std::fflush(out) != 0) writeFailed = true;
-    };
-    if (std::fprintf(out, "time_ms,reading,value\n") < 0 || std::fflush(out) != 0) writeFailed = true;
-    monitor::BoardState& board = s.view.board;
-    s.view.onFrame = [&](const proto::Frame& b) {
-        if (b[0] == proto::kGroupBoard) {
-            const int raw = proto::replyReading(b);
-            if (b[1] == 0x0C) row("battery_V", format("%.2f", monitor::batteryVolts(raw)));
-            if (b[1] == 0x0B) row("temperature_C", format("%.1f", static_cast<double>(monitor::boardTemperature(raw))));
-            if (b[1] == 0x0D)
-                row("current_A", format("%.3f", static_cast<double>(monitor::currentAmps(monitor::senseVolts(raw),
-                                                                                          board.Kfact, board.Rsense))));
-            if (b[1] == 0x0A) row("bridge_faults", format("0x%02X%02X%02X", b[2], b[3], b[4]));
-        } else if (b[0] == proto::kGroupSpi && b[1] == 0x40) {
-            row("predriver_flags", format("0x%02X%02X", b[3], b[4]));
+// The window's polling, with each reading recorded as a CSV row when asked:
+// the measurement rotation every 50 ms, the pre-driver's status every 300 ms when
+// a Kestro board is fitted, receive every 200 ms.
+class Recorder {
+public:
+    Recorder(Session& s, const cli::Options& o) : s_(s), o_(o) {}
+
+    // Opens the output (the named file, or standard output when writing is asked
+    // for there); an exit code when it cannot.
+    std::optional<int> begin(bool toStdout) {
+        start_ = Clock::now();
+        if (!o_.csvPath.empty()) {
+            out_ = std::fopen(o_.csvPath.c_str(), "w");
+            if (!out_) {
+                std::fprintf(stderr, "hbridge-cli: cannot create file \"%s\". %s\n", o_.csvPath.c_str(), std::strerror(errno));
+                return cli::kFileError;
+            }
+        } else if (toStdout) {
+            out_ = stdout;
         }
-    };
-    s.link.send(proto::readPortStatus());
-    s.link.send(proto::checkTorq());
-    const auto end = start + std::chrono::milliseconds(static_cast<long>(o.durationS * 1000));
-    int tick = 0;
-    int code = cli::kDone;
-    while (!g_signal && (o.durationS == 0 || Clock::now() < end) && !writeFailed) {
+        write("time_ms,reading,value");
+        monitor::BoardState& board = s_.view.board;
+        s_.view.onFrame = [this, &board](const proto::Frame& b) {
+            if (faultStop()) return;  // the row that showed the fault is the run's last
+            if (b[0] == proto::kGroupBoard) {
+                const int raw = proto::replyReading(b);
+                if (b[1] == 0x0C) row("battery_V", format("%.2f", monitor::batteryVolts(raw)));
+                if (b[1] == 0x0B) row("temperature_C", format("%.1f", static_cast<double>(monitor::boardTemperature(raw))));
+                if (b[1] == 0x0D)
+                    row("current_A", format("%.3f", static_cast<double>(monitor::currentAmps(
+                                                        monitor::senseVolts(raw), board.Kfact, board.Rsense))));
+                if (b[1] == 0x0A) {
+                    row("bridge_faults", format("0x%02X%02X%02X", b[2], b[3], b[4]));
+                    const monitor::FaultPanels p = monitor::faultPanels(b);
+                    if (p.faultA == monitor::PanelColour::Fault || p.faultB == monitor::PanelColour::Fault) faultSeen = true;
+                }
+            } else if (b[0] == proto::kGroupSpi && b[1] == 0x40) {
+                row("predriver_flags", format("0x%02X%02X", b[3], b[4]));
+                if (control::kestroFlags(b[3], b[4]) != control::KestroFlags{}) faultSeen = true;
+            }
+        };
+        s_.link.send(proto::readPortStatus());
+        s_.link.send(proto::checkTorq());
+        return std::nullopt;
+    }
+    // One 50 ms step of the polling; false when the adapter was lost.
+    bool step() {
         usleep(50000);
-        // The window's polling: the measurement rotation every 50 ms, the pre-driver's
-        // status every 300 ms when a Kestro board is fitted, receive every 200 ms.
+        monitor::BoardState& board = s_.view.board;
         int32_t& phase = board.MeasurementPhase;
         if (phase > 3) phase = 0;
-        if (phase == 0) s.link.send(proto::readVbat());
+        if (phase == 0) s_.link.send(proto::readVbat());
         if (phase == 1) {
-            s.link.send(proto::readTemperature());
-            s.link.send(proto::readCurrent());
+            s_.link.send(proto::readTemperature());
+            s_.link.send(proto::readCurrent());
         }
         ++phase;
-        if (++tick % 6 == 0 && board.DaughterBoardCode == 1) s.link.send(proto::spiStatusReg());
-        if (tick % 4 == 0 && !s.poll()) {
+        if (++tick_ % 6 == 0 && board.DaughterBoardCode == 1) s_.link.send(proto::spiStatusReg());
+        const bool ok = tick_ % 4 != 0 || s_.poll();
+        if (o_.kfactor) board.Kfact = *o_.kfactor, board.Rsense = *o_.rsense;
+        return ok;
+    }
+    // Stop when a fault was seen and the run should end on one.
+    bool faultStop() const { return o_.failOnFault && faultSeen; }
+    bool writeFailed() const { return writeFailed_; }
+    // Closes the output; the exit code of the run given what happened.
+    int end(int code) {
+        if (out_ && out_ != stdout && std::fclose(out_) != 0) writeFailed_ = true;
+        const bool toStdout = out_ == stdout;
+        out_ = nullptr;
+        // A reader that stopped reading standard output (| head) ends the run quietly.
+        if (writeFailed_ && toStdout && errno == EPIPE) return code;
+        if (writeFailed_) {
+            std::fprintf(stderr, "hbridge-cli: cannot write \"%s\". %s\n",
+                         o_.csvPath.empty() ? "standard output" : o_.csvPath.c_str(), std::strerror(errno));
+            return cli::kFileError;
+        }
+        if (code == cli::kDone && faultStop()) {
+            std::fprintf(stderr, "hbridge-cli: a fault was seen\n");
+            return cli::kFault;
+        }
+        return code;
+    }
+
+    bool faultSeen = false;
+
+private:
+    void write(const std::string& line) {
+        // Each row reaches the file as it is taken, so a run cut short keeps what it recorded.
+        if (out_ && (std::fprintf(out_, "%s\n", line.c_str()) < 0 || std::fflush(out_) != 0)) writeFailed_ = true;
+    }
+    void row(const char* reading, const std::string& value) {
+        const long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count());
+        write(std::to_string(ms) + "," + reading + "," + value);
+    }
+
+    Session& s_;
+    const cli::Options& o_;
+    FILE* out_ = nullptr;
+    Clock::time_point start_;
+    int tick_ = 0;
+    bool writeFailed_ = false;
+};
+
+int monitorRun(Session& s, const cli::Options& o) {
+    Recorder r(s, o);
+    if (const auto failed = r.begin(true)) return *failed;
+    const auto end = Clock::now() + std::chrono::milliseconds(static_cast<long>(o.durationS * 1000));
+    int code = cli::kDone;
+    while (!g_signal && (o.durationS == 0 || Clock::now() < end) && !r.writeFailed() && !r.faultStop()) {
+        if (!r.step()) {
             code = lost();
             break;
         }
-        if (o.kfactor) board.Kfact = *o.kfactor, board.Rsense = *o.rsense;
     }
-    if (code == cli::kDone && !g_signal) s.poll();  // what is still queued
-    if (out != stdout && std::fclose(out) != 0) writeFailed = true;
-    // A reader that stopped reading standard output (| head) ends the run quietly.
-    if (writeFailed && out == stdout && errno == EPIPE) return code;
-    if (writeFailed) {
-        std::fprintf(stderr, "hbridge-cli: cannot write \"%s\". %s\n", o.csvPath.empty() ? "standard output" : o.csvPath.c_str(),
-                     std::strerror(errno));
-        return cli::kFileError;
+    if (code == cli::kDone && !g_signal && !r.faultStop()) s.poll();  // what is still queued
+    return r.end(code);
+}
+
+// Reads a profile file into the table as the window opens one, which also empties
+// the board's offline buffer ("Clear Off-line_Buffer"); false after an error message.
+bool loadProfile(Session& s, const std::string& path, profiles::ProfileTable& table) {
+    const profiles::FileResult file = profiles::readProfileFile(path);
+    if (!file.ok) {
+        std::fprintf(stderr, "hbridge-cli: %s\n", file.error.c_str());
+        return false;
     }
-    return code;
+    table.initClear();
+    table.load(file.lines);
+    s.link.send(proto::clearOfflineBuffer());
+    return true;
+}
+
+// Plays a profile file as the window plays it after opening that file: one row
+// per 200 ms tick, a delay row's wait on top of its tick, rows that cannot be
+// read skipped (and reported here). Readings are recorded meanwhile when asked.
+int playRun(Session& s, const cli::Options& o) {
+    profiles::ProfileTable table;
+    if (!loadProfile(s, o.profilePath, table)) return cli::kFileError;
+    table.InfiniteLoop = o.repeat == 0;
+    profiles::PlaybackStepper stepper(table);
+    stepper.start(o.repeat == 0 ? 1 : o.repeat);
+    Recorder r(s, o);
+    if (const auto failed = r.begin(false)) return *failed;
+    const bool progress = isatty(2);
+    int code = cli::kDone;
+    bool started = false;
+    auto nextTick = Clock::now();
+    while (!g_signal && !r.writeFailed() && !r.faultStop()) {
+        if (Clock::now() >= nextTick) {
+            nextTick = Clock::now() + std::chrono::milliseconds(200);
+            const profiles::PlaybackStep step = stepper.tick();
+            using K = profiles::PlaybackStep::Kind;
+            if (step.kind == K::Stopped) break;
+            if (step.kind == K::Send) {
+                s.link.send({step.frame, proto::kPlayText});
+                if (step.frame == proto::motorStart().frame) started = true;
+                if (step.frame == proto::motorStop().frame) started = false;
+            }
+            if (step.kind == K::Skipped)
+                std::fprintf(stderr, "hbridge-cli: row %d skipped: a byte cell cannot be read\n", step.row);
+            // The wait comes on top of the row's tick; the polling goes on meanwhile.
+            if (step.kind == K::Wait) nextTick = Clock::now() + std::chrono::milliseconds(step.waitMs);
+            if (progress && step.row > 0)
+                std::fprintf(stderr, "\rrow %d of %d, %d passes left   ", step.row, table.lastPlayableRow(),
+                             table.InfiniteLoop ? 0 : table.RepeatCount);
+        }
+        if (!r.step()) {
+            code = lost();
+            break;
+        }
+    }
+    if (progress) std::fprintf(stderr, "\n");
+    // A motor the profile started is stopped before the adapter closes; after the
+    // link lost the adapter the stop is still tried, in case the write gets through.
+    if (started && !o.keepRunning) s.link.send(proto::motorStop());
+    return r.end(code);
 }
 
 int sendRun(Session& s, const cli::Options& o) {
@@ -270,6 +393,76 @@ int sendRun(Session& s, const cli::Options& o) {
     // A motor this run started is stopped before the adapter closes.
     if (started && !o.keepRunning) s.link.send(proto::motorStop());
     return code;
+}
+
+// Downloads a profile into the board's offline buffer as "Send to Micro" does:
+// every readable row with bit 7 of its group byte set, in one run, up to the
+// first "/0" row. Opening the file has emptied the buffer first.
+int downloadRun(Session& s, const cli::Options& o) {
+    profiles::ProfileTable table;
+    if (!loadProfile(s, o.profilePath, table)) return cli::kFileError;
+    std::vector<int> skipped;
+    const std::vector<proto::Frame> frames = profiles::downloadFrames(table, &skipped);
+    for (int row : skipped) std::fprintf(stderr, "hbridge-cli: row %d skipped: a byte cell cannot be read\n", row);
+    for (const proto::Frame& f : frames) s.link.send({f, proto::kPlayText});
+    if (!s.pollUntil(100, [] { return false; }) || s.view.writeErrors > 0) return lost();
+    std::fprintf(stderr, "hbridge-cli: %zu rows downloaded\n", frames.size());
+    return cli::kDone;
+}
+
+// The offline buffer's commands; the board runs its stored profile on its own,
+// so nothing is stopped when the command ends.
+int offlineRun(Session& s, const cli::Options& o) {
+    using A = cli::Options::Offline;
+    s.link.send(o.offline == A::Play   ? proto::playOffline(static_cast<uint16_t>(o.repeat))
+                : o.offline == A::Stop ? proto::stopOffline()
+                                       : proto::clearOfflineBuffer());
+    if (!s.pollUntil(100, [] { return false; }) || s.view.writeErrors > 0) return lost();
+    return cli::kDone;
+}
+
+void printRegister(const control::KestroRegister& r, uint8_t value) {
+    std::printf("%s [ 0x%02X ]\n", r.caption, value);
+    for (int bit = 7; bit >= 0; --bit)
+        std::printf("  D%d %-12s %d\n", bit, r.bits[static_cast<size_t>(bit)], value >> bit & 1);
+}
+
+// Writes the configuration registers asked for, then reads the three of them
+// and the status register back and prints them bit by bit with the global status.
+int registersRun(Session& s, const cli::Options& o) {
+    std::array<std::optional<uint8_t>, 3> config;
+    std::optional<uint8_t> status, global;
+    s.view.onFrame = [&](const proto::Frame& b) {
+        if (b[0] != proto::kGroupSpi) return;
+        global = b[3];
+        if (b[1] >= 0x41 && b[1] <= 0x43) config[b[1] - 0x41u] = b[4];
+        if (b[1] == 0x40) status = b[4];
+    };
+    s.link.send(proto::readPortStatus());
+    if (!s.pollUntil(2000, [&] { return s.view.portStatusSeen; })) return lost();
+    if (!s.view.portStatusSeen || s.view.board.DaughterBoardCode != 1) {
+        std::fprintf(stderr, "hbridge-cli: the board has no Kestro pre-driver (daughter board: %s)\n",
+                     s.view.portStatusSeen ? daughterName(s.view.board.DaughterBoardCode) : "no answer");
+        return cli::kNoPredriver;
+    }
+    for (const auto& [reg, value] : o.sets) s.link.send(proto::spiRegNamed(reg, value));
+    for (int reg = 1; reg <= 3; ++reg) s.link.send(proto::readSpiReg(reg));
+    s.link.send(proto::spiStatusReg());
+    const auto all = [&] { return config[0] && config[1] && config[2] && status; };
+    if (!s.pollUntil(2000, all)) return lost();
+    if (!all()) {
+        std::fprintf(stderr, "hbridge-cli: the Kestro pre-driver did not answer\n");
+        return cli::kNoPredriver;
+    }
+    for (size_t i = 0; i < 3; ++i) printRegister(*control::kKestroConfig[i], *config[i]);
+    printRegister(control::kKestroGlobalStatus, *global);
+    printRegister(control::kKestroStatus, *status);
+    for (const auto& [reg, value] : o.sets)
+        if (*config[static_cast<size_t>(reg - 1)] != value)
+            std::fprintf(stderr, "hbridge-cli: warning: %s reads 0x%02X after 0x%02X was written\n",
+                         control::kKestroConfig[static_cast<size_t>(reg - 1)]->caption,
+                         *config[static_cast<size_t>(reg - 1)], value);
+    return cli::kDone;
 }
 
 }  // namespace
@@ -302,6 +495,10 @@ int main(int argc, char** argv) {
         case C::Info: code = info(s, o.json); break;
         case C::Monitor: code = monitorRun(s, o); break;
         case C::Send: code = sendRun(s, o); break;
+        case C::Play: code = playRun(s, o); break;
+        case C::Download: code = downloadRun(s, o); break;
+        case C::Offline: code = offlineRun(s, o); break;
+        case C::Registers: code = registersRun(s, o); break;
         default: break;
     }
     s.link.ClosePort();

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "control/register_map.h"
+
 namespace hb::cli {
 namespace {
 
@@ -12,6 +14,29 @@ std::optional<double> number(const std::string& s) {
     const double v = std::strtod(s.c_str(), &end);
     if (*end || !(v >= 0) || v > 1e9) return std::nullopt;
     return v;
+}
+
+// "N=0xVV" or "N=VV": a configuration register and a value in hexadecimal that
+// sets only the bits a user may set; an error in words otherwise.
+std::string parseSet(const std::string& a, std::vector<std::pair<int, uint8_t>>& sets) {
+    const std::string bad = "--set needs REGISTER=0xVALUE, a register from 1 to 3 and a byte in hexadecimal, not \"" + a + "\"";
+    if (a.size() < 3 || a[0] < '1' || a[0] > '3' || a[1] != '=') return bad;
+    std::string hex = a.substr(2);
+    if (hex.rfind("0x", 0) == 0 || hex.rfind("0X", 0) == 0) hex = hex.substr(2);
+    if (hex.empty() || hex.size() > 2) return bad;
+    for (char c : hex)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return bad;
+    const int reg = a[0] - '0';
+    const auto value = static_cast<uint8_t>(std::strtoul(hex.c_str(), nullptr, 16));
+    const control::KestroRegister& r = *control::kKestroConfig[static_cast<size_t>(reg - 1)];
+    if (value & ~r.writable) {
+        std::string names;
+        for (int bit = 0; bit < 8; ++bit)
+            if ((value & ~r.writable) >> bit & 1) names += std::string(names.empty() ? "" : ", ") + r.bits[static_cast<size_t>(bit)];
+        return std::string("--set ") + a + ": " + names + " of " + r.caption + " cannot be set";
+    }
+    sets.emplace_back(reg, value);
+    return "";
 }
 
 }  // namespace
@@ -52,12 +77,24 @@ Options parseOptions(const std::vector<std::string>& args) {
     if (cmd == "info") o.command = C::Info;
     else if (cmd == "monitor") o.command = C::Monitor;
     else if (cmd == "send") o.command = C::Send;
-    else {
+    else if (cmd == "play") o.command = C::Play;
+    else if (cmd == "download") o.command = C::Download;
+    else if (cmd == "registers") o.command = C::Registers;
+    else if (cmd == "offline") {
+        o.command = C::Offline;
+        const std::string action = args.size() > 1 ? args[1] : "";
+        if (action == "--help" || action == "-h") return o.command = C::Help, o;
+        if (action == "play") o.offline = Options::Offline::Play;
+        else if (action == "stop") o.offline = Options::Offline::Stop;
+        else if (action == "clear") o.offline = Options::Offline::Clear;
+        else return o.error = "offline needs play, stop or clear", o;
+    } else {
         o.error = "unknown command \"" + cmd + "\"";
         return o;
     }
     std::vector<std::string> hex;
-    for (size_t i = 1; i < args.size(); ++i) {
+    bool inSet = false;  // the words after --set are values until the next option
+    for (size_t i = o.command == C::Offline ? 2 : 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](const char* what) -> std::optional<std::string> {
             if (i + 1 >= args.size()) {
@@ -70,7 +107,17 @@ Options parseOptions(const std::vector<std::string>& args) {
             o.command = C::Help;
             return o;
         }
-        if (o.command == C::Info && a == "--json") {
+        const bool offlinePlay = o.command == C::Offline && o.offline == Options::Offline::Play;
+        if (a.rfind("--", 0) == 0) inSet = false;
+        if (inSet) {
+            o.error = parseSet(a, o.sets);
+            if (!o.error.empty()) return o;
+        } else if (o.command == C::Registers && a == "--set") {
+            const bool help = i + 1 < args.size() && (args[i + 1] == "--help" || args[i + 1] == "-h");
+            if (!help && (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0))
+                return o.error = "--set needs REGISTER=0xVALUE", o;
+            inSet = true;
+        } else if (o.command == C::Info && a == "--json") {
             o.json = true;
         } else if (o.command == C::Monitor && a == "--duration") {
             const auto v = value("a number of seconds");
@@ -78,7 +125,19 @@ Options parseOptions(const std::vector<std::string>& args) {
             const auto d = number(*v);
             if (!d || *d <= 0) return o.error = "--duration needs a number of seconds above 0", o;
             o.durationS = *d;
-        } else if (o.command == C::Monitor && a == "--csv") {
+        } else if ((o.command == C::Monitor || o.command == C::Play) && a == "--fail-on-fault") {
+            o.failOnFault = true;
+        } else if ((o.command == C::Play || offlinePlay) && a == "--repeat") {
+            const auto v = value("a number of passes");
+            if (!v) return o;
+            const auto d = number(*v);
+            if (!d || *d > 65000 || *d != static_cast<int>(*d)) return o.error = "--repeat needs a whole number from 0 to 65000", o;
+            o.repeat = static_cast<int>(*d);
+        } else if (o.command == C::Play && a == "--keep-running") {
+            o.keepRunning = true;
+        } else if ((o.command == C::Play || o.command == C::Download) && a.rfind("--", 0) != 0 && o.profilePath.empty()) {
+            o.profilePath = a;
+        } else if ((o.command == C::Monitor || o.command == C::Play) && a == "--csv") {
             const auto v = value("a file name");
             if (!v) return o;
             o.csvPath = *v;
@@ -104,6 +163,8 @@ Options parseOptions(const std::vector<std::string>& args) {
         }
     }
     if (o.kfactor.has_value() != o.rsense.has_value()) o.error = "--kfactor and --rsense go together";
+    if ((o.command == C::Play || o.command == C::Download) && o.profilePath.empty() && o.error.empty())
+        o.error = cmd + " needs a profile file";
     if (o.command == C::Send) {
         o.frames = parseHexFrames(hex);
         if (o.frames.empty()) o.error = "send needs frames of five hexadecimal bytes each";
@@ -117,16 +178,27 @@ const char* usageText() {
            "on the board.\n\n"
            "Commands:\n"
            "  info [--json]                     firmware, project, boards, battery and temperature\n"
-           "  monitor [--duration S] [--csv FILE] [--kfactor K --rsense R]\n"
+           "  monitor [--duration S] [--csv FILE] [--kfactor K --rsense R] [--fail-on-fault]\n"
            "                                    one CSV row per reading until S seconds or Ctrl-C\n"
+           "  play PROFILE [--repeat N] [--csv FILE] [--fail-on-fault] [--keep-running]\n"
+           "                                    play a profile file as the window does (0 passes:\n"
+           "                                    until Ctrl-C); the motor is stopped at the end\n"
            "  send HEX... [--wait MS] [--keep-running]\n"
            "                                    send frames of five hex bytes, print the replies\n"
            "                                    (a motor started by send is stopped at the end\n"
            "                                    unless --keep-running)\n"
+           "  download PROFILE                  clear the board's offline buffer and download the\n"
+           "                                    profile into it, as the window's \"Send to Micro\"\n"
+           "  offline play [--repeat N] | offline stop | offline clear\n"
+           "                                    the board runs its stored profile N times, stops\n"
+           "                                    it, or empties the buffer\n"
+           "  registers [--set N=0xVV...]       the Kestro pre-driver's registers bit by bit;\n"
+           "                                    --set writes configuration register N first\n"
            "  --help, COMMAND --help            this text\n"
            "  --version                         the version\n\n"
            "Exit codes: 0 done, 1 usage, 2 no adapter found or it is held by another program,\n"
-           "3 the board did not answer the board test, 5 file error, 6 the adapter was lost,\n"
+           "3 the board did not answer the board test, 4 a fault seen with --fail-on-fault,\n"
+           "5 file error, 6 the adapter was lost, 7 no Kestro pre-driver answered (registers),\n"
            "130 after Ctrl-C, 143 after SIGTERM.\n";
 }
 

@@ -16,19 +16,26 @@ enum Exit : int {
     kUsage = 1,
     kNoAdapter = 2,     // none found, or held by another program
     kNoAnswer = 3,      // the board did not answer the board test
+    kFault = 4,         // a fault was seen, with --fail-on-fault
     kFileError = 5,
     kAdapterLost = 6,   // the adapter vanished or its calls failed during the run
+    kNoPredriver = 7,   // registers: the board has no Kestro pre-driver, or it did not answer
 };
 
 struct Options {
-    enum class Command { Help, Version, Info, Monitor, Send } command = Command::Help;
+    enum class Command { Help, Version, Info, Monitor, Send, Play, Download, Offline, Registers } command = Command::Help;
+    enum class Offline { Play, Stop, Clear } offline = Offline::Play;
     bool json = false;                  // info
     double durationS = 0;               // monitor: 0 = until Ctrl-C
     std::string csvPath;                // monitor: "" = standard output
     std::optional<float> kfactor, rsense;  // monitor: override the board type's factors
     std::vector<proto::Frame> frames;   // send
     int waitMs = 500;                   // send
-    bool keepRunning = false;           // send: leave a started motor running
+    bool keepRunning = false;           // send, play: leave a started motor running
+    bool failOnFault = false;           // monitor, play: end with kFault after the row that shows one
+    std::string profilePath;            // play, download
+    int repeat = 1;                     // play: passes, 0 = until Ctrl-C; offline play: the board's count
+    std::vector<std::pair<int, uint8_t>> sets;  // registers --set: register 1..3 and its new value
     std::string error;                  // a usage error; empty when the line is good
 };
 

@@ -38,6 +38,25 @@ struct KestroFlags {
 };
 KestroFlags kestroFlags(uint8_t globalStatus, uint8_t statusRegister);
 
+// The pre-driver's registers as the window shows them: caption, the names of
+// bits 0 to 7 ("-" for an unnamed bit) and the bits a user may set.
+struct KestroRegister {
+    const char* caption;
+    std::array<const char*, 8> bits;
+    uint8_t writable;
+};
+inline constexpr KestroRegister kKestroReg1{
+    "Reg 1", {"DIAG0", "DIAG1", "OV_UV_RD", "OVT", "CLK_spctr", "OFF_CAL", "-", "RWD"}, 0x3F};
+inline constexpr KestroRegister kKestroReg2{
+    "Reg 2", {"GCSA_0", "GCSA_1", "MCSA", "FW", "COPT_0", "COPT_1", "COPT_2", "RWD"}, 0x7F};
+inline constexpr KestroRegister kKestroReg3{
+    "Reg 3", {"EXTTH_0", "EXTTH_1", "EXTTH_2", "EXTTH_3", "EXTTH_4", "EXTTH_5", "EXT_TS", "RWD"}, 0x7F};
+inline constexpr KestroRegister kKestroGlobalStatus{
+    "Global status", {"WDTO", "OV", "UV", "TW", "TSD", "STK_RESET_Q", "FE", "GL_ER"}, 0x00};
+inline constexpr KestroRegister kKestroStatus{
+    "Reg_status", {"CP_LOW", "OT_EXT", "-", "-", "DS_MON0", "DS_MON1", "DS_MON2", "DS_MON3"}, 0x00};
+inline constexpr std::array<const KestroRegister*, 3> kKestroConfig{&kKestroReg1, &kKestroReg2, &kKestroReg3};
+
 // The bridge diagram for a direction and free-wheeling side.
 struct BridgePicture {
     int image;        // 1..4: Image_H_Bridge_<n>

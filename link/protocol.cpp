@@ -62,6 +62,7 @@ Command spiRegNamed(int reg, uint8_t value) {
     return spi(static_cast<uint8_t>(reg), value, format("Kestro_REG%d [0x%02X]", reg, value));
 }
 Command spiStatusReg() { return spi(0x40, 0, "SPI status REG"); }
+Command readSpiReg(int reg) { return spi(static_cast<uint8_t>(0x40 + reg), 0, format("read reg%d", reg)); }
 Command clearErrorFlag() { return spi(0x80, 0, "Clear Error Flag"); }
 Command spiIdHeader() { return spi(0xC0, 0, "SPI ID Header"); }
 Command spiSiliconVersion() { return spi(0xC1, 0, "SPI Silicon Version"); }

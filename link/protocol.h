@@ -67,6 +67,7 @@ Command readNumberOfProject();           // "Read Number of Project"
 Command spiRegPlain(int reg, uint8_t value);  // "SPI_REG", reg 1..3
 Command spiRegNamed(int reg, uint8_t value);  // "Kestro_REG<n> [0x%02X]"
 Command spiStatusReg();                       // "SPI status REG"
+Command readSpiReg(int reg);                  // "read reg<n>", reg 1..3
 Command clearErrorFlag();                     // "Clear Error Flag"
 Command spiIdHeader();                        // "SPI ID Header"
 Command spiSiliconVersion();                  // "SPI Silicon Version"

@@ -60,11 +60,12 @@ PlaybackStep PlaybackStepper::tick() {
     return step;
 }
 
-std::vector<proto::Frame> downloadFrames(const ProfileTable& t) {
+std::vector<proto::Frame> downloadFrames(const ProfileTable& t, std::vector<int>* skipped) {
     std::vector<proto::Frame> out;
     for (int r = 1; r <= t.lastPlayableRow(); ++r) {
         if (t.cell(r, 1) == "/0") break;
         if (const auto f = readRowFrame(t, r)) out.push_back(proto::offlineFrame(*f));
+        else if (skipped) skipped->push_back(r);
     }
     return out;
 }

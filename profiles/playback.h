@@ -48,7 +48,8 @@ private:
 std::optional<proto::Frame> readRowFrame(const ProfileTable& table, int row);
 
 // The frames a download sends: rows 1..CommandCount up to the first "/0" row,
-// each readable row with bit 7 of its group byte set.
-std::vector<proto::Frame> downloadFrames(const ProfileTable& table);
+// each readable row with bit 7 of its group byte set. The rows passed over
+// because a byte cell cannot be read are added to skipped when it is given.
+std::vector<proto::Frame> downloadFrames(const ProfileTable& table, std::vector<int>* skipped = nullptr);
 
 }  // namespace hb::profiles

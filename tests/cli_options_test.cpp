@@ -35,6 +35,34 @@ TEST(CliOptions, CommandsAndTheirOptions) {
         {{"send", "01", "0C"}, C::Send, false},            // not a whole frame
         {{"send", "zz0C000000"}, C::Send, false},
         {{"send"}, C::Send, false},
+        {{"play", "p.txt", "--repeat", "0", "--csv", "r.csv", "--fail-on-fault", "--keep-running"}, C::Play, true},
+        {{"play", "--repeat", "2"}, C::Play, false},       // no profile
+        {{"play", "p.txt", "q.txt"}, C::Play, false},      // two profiles
+        {{"play", "p.txt", "--repeat", "65001"}, C::Play, false},
+        {{"play", "p.txt", "--repeat", "1.5"}, C::Play, false},
+        {{"play", "p.txt", "--kfactor", "1", "--rsense", "1"}, C::Play, false},
+        {{"monitor", "--fail-on-fault"}, C::Monitor, true},
+        {{"download", "p.txt"}, C::Download, true},
+        {{"download"}, C::Download, false},
+        {{"download", "p.txt", "--repeat", "2"}, C::Download, false},
+        {{"offline", "play", "--repeat", "300"}, C::Offline, true},
+        {{"offline", "stop"}, C::Offline, true},
+        {{"offline", "clear"}, C::Offline, true},
+        {{"offline", "stop", "--repeat", "3"}, C::Offline, false},  // only play takes a count
+        {{"offline"}, C::Offline, false},
+        {{"offline", "pause"}, C::Offline, false},
+        {{"offline", "--help"}, C::Help, true},
+        {{"registers"}, C::Registers, true},
+        {{"registers", "--set", "1=0x3F", "2=7f", "--set", "3=0X40"}, C::Registers, true},
+        {{"registers", "--set"}, C::Registers, false},
+        {{"registers", "--set", "--help"}, C::Help, true},
+        {{"registers", "--set", "4=0x01"}, C::Registers, false},  // no register 4
+        {{"registers", "--set", "1=0x100"}, C::Registers, false},
+        {{"registers", "--set", "1=0x40"}, C::Registers, false},  // bit 6 of Reg 1 is not the user's
+        {{"registers", "--set", "2=0x80"}, C::Registers, false},  // nor RWD
+        {{"registers", "--set", "1="}, C::Registers, false},
+        {{"registers", "--set", "1:0x01"}, C::Registers, false},
+        {{"registers", "1=0x01"}, C::Registers, false},           // a value without --set
         {{"frobnicate"}, C::Help, false},
     };
     for (const Row& r : rows) {
@@ -56,6 +84,13 @@ TEST(CliOptions, CommandsAndTheirOptions) {
     EXPECT_EQ(s.frames[1], (hb::proto::Frame{1, 1, 3, 0, 1}));
     EXPECT_TRUE(s.keepRunning);
     EXPECT_EQ(s.waitMs, 500);
+    const Options r = parseOptions({"registers", "--set", "1=0x3F", "2=7f", "--set", "3=0X40"});
+    EXPECT_EQ(r.sets, (std::vector<std::pair<int, uint8_t>>{{1, 0x3F}, {2, 0x7F}, {3, 0x40}}));
+    const Options p = parseOptions({"offline", "play", "--repeat", "300"});
+    EXPECT_EQ(p.offline, Options::Offline::Play);
+    EXPECT_EQ(p.repeat, 300);
+    EXPECT_EQ(parseOptions({"offline", "stop"}).offline, Options::Offline::Stop);
+    EXPECT_EQ(parseOptions({"play", "p.txt", "--repeat", "0"}).repeat, 0);
 }
 
 }  // namespace

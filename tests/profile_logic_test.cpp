@@ -303,7 +303,10 @@ TEST_F(Playback, DownloadSetsBit7AndStopsAtTheEndMarker) {
     command(4);
     t.setCell(4, 1, "/0");
     command(5);
-    EXPECT_EQ(downloadFrames(t), (std::vector<proto::Frame>{{0x81, 1, 1, 0x4E, 0x20}, {0x81, 0x10, 4, 0x01, 0xF4}}));
+    std::vector<int> skipped;
+    EXPECT_EQ(downloadFrames(t, &skipped),
+              (std::vector<proto::Frame>{{0x81, 1, 1, 0x4E, 0x20}, {0x81, 0x10, 4, 0x01, 0xF4}}));
+    EXPECT_EQ(skipped, std::vector<int>{3});  // the row after the end marker is not looked at
 }
 
 TEST(Snapping, EdgesWithinThirtyPixelsJump) {

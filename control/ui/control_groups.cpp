@@ -1,5 +1,6 @@
 #include "control/ui/control_groups.h"
 
+#include "control/register_map.h"
 #include "control/ui/bridge_pictures.h"
 
 namespace hb::control {
@@ -86,21 +87,20 @@ KestroSpiPanel::KestroSpiPanel(QWidget* parent, const QRect& g) : QWidget(parent
 
     const int fw = TFrameSPIRegister::kWidth;
     GroupBox_ConfigRegisters = group(this, "GroupBox_ConfigRegisters", " Config Registers ", {0, 54, w, 150});
-    FrameSPIRegister1 = new TFrameSPIRegister(GroupBox_ConfigRegisters, "FrameSPIRegister1", "Reg 1",
-        {"DIAG0", "DIAG1", "OV_UV_RD", "OVT", "CLK_spctr", "OFF_CAL", "-", "RWD"}, {2, 15}, 0x3F);
-    FrameSPIRegister2 = new TFrameSPIRegister(GroupBox_ConfigRegisters, "FrameSPIRegister2", "Reg 2",
-        {"GCSA_0", "GCSA_1", "MCSA", "FW", "COPT_0", "COPT_1", "COPT_2", "RWD"}, {2 + fw + 1, 15}, 0x7F);
-    FrameSPIRegister3 = new TFrameSPIRegister(GroupBox_ConfigRegisters, "FrameSPIRegister3", "Reg 3",
-        {"EXTTH_0", "EXTTH_1", "EXTTH_2", "EXTTH_3", "EXTTH_4", "EXTTH_5", "EXT_TS", "RWD"}, {2 + 2 * (fw + 1), 15},
-        0x7F);
+    FrameSPIRegister1 = new TFrameSPIRegister(GroupBox_ConfigRegisters, "FrameSPIRegister1", kKestroReg1.caption,
+                                              kKestroReg1.bits, {2, 15}, kKestroReg1.writable);
+    FrameSPIRegister2 = new TFrameSPIRegister(GroupBox_ConfigRegisters, "FrameSPIRegister2", kKestroReg2.caption,
+                                              kKestroReg2.bits, {2 + fw + 1, 15}, kKestroReg2.writable);
+    FrameSPIRegister3 = new TFrameSPIRegister(GroupBox_ConfigRegisters, "FrameSPIRegister3", kKestroReg3.caption,
+                                              kKestroReg3.bits, {2 + 2 * (fw + 1), 15}, kKestroReg3.writable);
 
     GroupBox_StatusRegisters = group(this, "GroupBox_StatusRegisters", "     Status Registers ", {0, 206, w, 174});
     Shape_status_Kestro = new ShapeWidget(GroupBox_StatusRegisters, "Shape_status_Kestro", ShapeWidget::Kind::Circle,
                                           colors::Lime, {2, 3, 10, 10});
     FrameSPIRegister_GlobalStatus = new TFrameSPIRegister(GroupBox_StatusRegisters, "FrameSPIRegister_GlobalStatus",
-        "Global status", {"WDTO", "OV", "UV", "TW", "TSD", "STK_RESET_Q", "FE", "GL_ER"}, {2, 15});
+                                                          kKestroGlobalStatus.caption, kKestroGlobalStatus.bits, {2, 15});
     FrameSPIRegister_Status = new TFrameSPIRegister(GroupBox_StatusRegisters, "FrameSPIRegister_Status",
-        "Reg_status", {"CP_LOW", "OT_EXT", "-", "-", "DS_MON0", "DS_MON1", "DS_MON2", "DS_MON3"}, {2 + fw + 1, 15});
+                                                    kKestroStatus.caption, kKestroStatus.bits, {2 + fw + 1, 15});
     CheckBox_ReadStatusPeriodically_Kestro = checkBox(GroupBox_StatusRegisters,
         "CheckBox_ReadStatusPeriodically_Kestro", "Read Status periodically", {6, 150, 180, 20}, true);
     Button_Kestro_ReadStatus = button(GroupBox_StatusRegisters, "Button_Kestro_ReadStatus", "Read status",

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # hbridge-cli against the board simulator: info as JSON, a monitor run to CSV whose
 # values match the simulator's model, send with its replies, the safety stop of a
-# motor that send started (also after SIGTERM), and exit code 2 without an adapter.
+# motor that send or play started (also after SIGTERM), play at the window's pace
+# with its progress line, download and the offline commands, the registers,
+# --fail-on-fault, and the exit codes.
 # Waits have generous bounds; no upper bound on time is asserted.
 set -euo pipefail
 cli=$1
@@ -14,11 +16,24 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; for f in "$work"/*; do echo "== $f"; head -30 "$f"; done; exit 1; }
+# The simulator logs what it reads a moment after a command has ended: wait until
+# its log has been still for 300 ms before looking at it.
+settle() {
+  local n=-1 m
+  while m=$(wc -l <"$work/sim.log"); [ "$m" != "$n" ]; do n=$m; sleep 0.3; done
+}
+fail() {
+  echo "FAIL: $*"
+  for f in "$work"/*; do [ -f "$f" ] && { echo "== $f"; head -30 "$f"; }; done
+  exit 1
+}
 
-"$sim" --log "$work/sim.log" </dev/null >"$work/sim.out" 2>&1 &
+# The simulator's console is a FIFO this script writes commands into.
+mkfifo "$work/console"
+"$sim" --log "$work/sim.log" <"$work/console" >"$work/sim.out" 2>&1 &
 pids+=($!)
 simpid=$!
+exec 3>"$work/console"
 for _ in $(seq 50); do [ -e "/tmp/hbridge-$(id -u)/adapters/H-Bridge/tty" ] && break; sleep 0.1; done
 
 # info --json: one JSON object with the simulator's boards.
@@ -31,6 +46,7 @@ assert d["board_type"] == "Torq71A" and d["daughter_board"] == "Kestro" and d["p
 assert 11.5 < d["battery_V"] < 12.5 and 15 < d["temperature_C"] < 35, d
 PY
 # info and monitor only ask: no Stop Offline went to the board.
+settle
 ! grep -q ' 01 10 03 00 00$' "$work/sim.log" || fail "info sent Stop Offline"
 
 # monitor --duration 2 --csv: a header, then rows that match the model (12 V, 25 °C, no current).
@@ -48,6 +64,7 @@ for r in rows:
 times = [int(r["time_ms"]) for r in rows]
 assert times == sorted(times) and len(rows) >= 10, len(rows)
 PY
+settle
 ! grep -q ' 01 10 03 00 00$' "$work/sim.log" || fail "monitor sent Stop Offline"
 
 # send: the reply is printed with the log's name for it.
@@ -56,6 +73,7 @@ grep -q '^ 01 0C .. .. 00  ->  VBat$' "$work/send.out" || fail "send printed no 
 
 # A motor started by send is stopped before the adapter closes, also after SIGTERM.
 "$cli" send 01 01 03 00 01 --wait 200 >/dev/null || fail "send start exited $?"
+settle
 tail -1 "$work/sim.log" | grep -q ' 01 01 03 00 00$' || fail "the motor was left running"
 "$cli" send 01 01 03 00 01 --wait 30000 >/dev/null &
 clipid=$!
@@ -64,7 +82,111 @@ kill -TERM "$clipid"
 status=0
 wait "$clipid" || status=$?
 [ "$status" = 143 ] || fail "SIGTERM ended send with $status, not 143"
+settle
 tail -1 "$work/sim.log" | grep -q ' 01 01 03 00 00$' || fail "SIGTERM left the motor running"
+
+# play: the window's frames in order, one row per 200 ms, the delay on top of its
+# tick (gaps checked as lower bounds only), and the motor stopped at the end.
+printf '%s\r\n' '0x01,0x01,0x02,0x00,0x28,"  ->  PWM duty 40 %"' '0x01,0x01,0x03,0x00,0x01,"  ->  Motor Start"' \
+  '0x01,0x10,0x04,0x01,0x2C,"  ->  Delay 300 ms"' '0x01,0x01,0x02,0x00,0x14,"  ->  PWM duty 20 %"' \
+  '0x01,0x01,0x02,0x00,0x00,"  ->  PWM duty 0 %"' >"$work/profile.txt"
+settle
+before=$(wc -l <"$work/sim.log")
+"$cli" play "$work/profile.txt" --csv "$work/play.csv" 2>"$work/play.err" || fail "play exited $?"
+settle
+tail -n +"$((before + 1))" "$work/sim.log" | grep -v -E '^[0-9]+ (01 0[BCD56]|01 02|03 40|7F 5A) ' >"$work/played.log" || true
+python3 - "$work/played.log" <<'PY' || fail "play order or pace"
+import sys
+rows = [l.split(" ", 1) for l in open(sys.argv[1]).read().splitlines()]
+frames = [f for _, f in rows]
+# Opening the file empties the board's offline buffer, as in the window.
+want = ["01 10 01 00 00", "01 01 02 00 28", "01 01 03 00 01", "01 01 02 00 14", "01 01 02 00 00", "01 01 03 00 00"]
+assert frames == want, frames
+t = [int(ms) for ms, _ in rows]
+gaps = [b - a for a, b in zip(t, t[1:])]
+assert gaps[1] >= 195, gaps          # one row per tick
+assert gaps[2] >= 495, gaps          # the delay row's tick and its 300 ms
+assert gaps[3] >= 195, gaps
+PY
+grep -q '^[0-9]*,battery_V,' "$work/play.csv" || fail "play recorded no readings"
+
+# SIGTERM during play: 143, and the motor the profile started is stopped.
+printf '%s\r\n' '0x01,0x01,0x03,0x00,0x01,"  ->  Motor Start"' '0x01,0x10,0x04,0xEA,0x60,"  ->  Delay 60000 ms"' \
+  >"$work/long.txt"
+"$cli" play "$work/long.txt" 2>/dev/null &
+clipid=$!
+for _ in $(seq 100); do tail -3 "$work/sim.log" | grep -q ' 01 01 03 00 01$' && break; sleep 0.1; done
+kill -TERM "$clipid"
+status=0
+wait "$clipid" || status=$?
+[ "$status" = 143 ] || fail "SIGTERM ended play with $status, not 143"
+settle
+tail -1 "$work/sim.log" | grep -q ' 01 01 03 00 00$' || fail "SIGTERM left the motor that play started running"
+
+# A progress line goes to standard error when it is a terminal, and rows that
+# cannot be read are reported.
+printf '%s\r\n' '0x01,0x01,0x02,0x00,0x28,"a"' '0x01,0x01' '0x01,0x01,0x02,0x00,0x14,"b"' >"$work/short.txt"
+python3 - "$cli" "$work/short.txt" <<'PY' || fail "play's progress line"
+import os, pty, subprocess, sys
+master, slave = pty.openpty()
+p = subprocess.run([sys.argv[1], "play", sys.argv[2]], stderr=slave, stdout=subprocess.DEVNULL)
+os.close(slave)
+text = b""
+while True:
+    try:
+        chunk = os.read(master, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    text += chunk
+text = text.decode()
+assert p.returncode == 0, (p.returncode, text)
+assert "row 2 skipped: a byte cell cannot be read" in text, text
+assert "row 3 of 3" in text, text
+PY
+
+# download and the offline commands: the buffer emptied, the rows with bit 7 set
+# (the unreadable row left out), then play, stop and clear.
+settle
+before=$(wc -l <"$work/sim.log")
+"$cli" download "$work/short.txt" 2>"$work/download.err" || fail "download exited $?"
+grep -q 'row 2 skipped' "$work/download.err" || fail "download did not report the unreadable row"
+"$cli" offline play --repeat 300 || fail "offline play exited $?"
+"$cli" offline stop || fail "offline stop exited $?"
+"$cli" offline clear || fail "offline clear exited $?"
+settle
+tail -n +"$((before + 1))" "$work/sim.log" | grep -E '^[0-9]+ (81|01 10) ' | cut -d' ' -f2- >"$work/offline.log"
+printf '%s\n' "01 10 01 00 00" "81 01 02 00 28" "81 01 02 00 14" "01 10 02 01 2C" "01 10 03 00 00" "01 10 01 00 00" |
+  diff - "$work/offline.log" >&2 || fail "download and offline frames"
+
+# registers: --set writes through the window's frames, and the read-back shows the bits by name.
+"$cli" registers --set 2=0x78 1=0x04 >"$work/registers.out" || fail "registers exited $?"
+settle
+grep -q ' 03 02 78 00 00$' "$work/sim.log" || fail "registers --set sent no register write"
+grep -q '^Reg 2 \[ 0x78 \]$' "$work/registers.out" || fail "registers did not read Reg 2 back"
+grep -q '^  D3 FW  *1$' "$work/registers.out" || fail "registers shows no FW bit"
+grep -q '^Global status \[ 0x.. \]$' "$work/registers.out" || fail "registers shows no global status"
+status=0; "$cli" registers --set 1=0x80 2>/dev/null || status=$?
+[ "$status" = 1 ] || fail "a bit the window never sets was accepted ($status)"
+echo "daughter pivon" >&3
+sleep 0.3
+status=0; "$cli" registers 2>"$work/nokestro.err" || status=$?
+[ "$status" = 7 ] || fail "registers without a Kestro pre-driver exited $status"
+grep -q 'no Kestro pre-driver (daughter board: Pivon)' "$work/nokestro.err" || fail "no reason given for 7"
+echo "daughter kestro" >&3
+sleep 0.3
+
+# --fail-on-fault: a fault injected on the console ends the run with 4, after its row.
+"$cli" monitor --duration 60 --csv "$work/fault.csv" --fail-on-fault &
+clipid=$!
+for _ in $(seq 100); do grep -q 'battery_V' "$work/fault.csv" 2>/dev/null && break; sleep 0.1; done
+echo "fault a ot" >&3
+status=0
+wait "$clipid" || status=$?
+[ "$status" = 4 ] || fail "--fail-on-fault exited $status"
+tail -1 "$work/fault.csv" | grep -q ',bridge_faults,' || fail "the fault's row is not the last"
+echo "fault clear" >&3
 
 # Usage errors and a missing adapter have their own exit codes.
 status=0; "$cli" frobnicate 2>/dev/null || status=$?
@@ -73,4 +195,4 @@ kill -TERM "$simpid"; wait "$simpid" 2>/dev/null || true
 status=0; "$cli" info 2>"$work/noadapter.err" || status=$?
 [ "$status" = 2 ] || fail "no adapter exited $status"
 grep -q 'no adapter "H-Bridge" found' "$work/noadapter.err" || fail "no reason given"
-echo "PASS: hbridge-cli info, monitor, send, safety stop and exit codes"
+echo "PASS: hbridge-cli info, monitor, send, play, download, offline, registers, safety stop and exit codes"
