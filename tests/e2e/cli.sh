@@ -188,11 +188,29 @@ wait "$clipid" || status=$?
 tail -1 "$work/fault.csv" | grep -q ',bridge_faults,' || fail "the fault's row is not the last"
 echo "fault clear" >&3
 
-# Usage errors and a missing adapter have their own exit codes.
+# Usage errors, an adapter held by another program, an adapter lost during the
+# run and a missing adapter have their own exit codes.
 status=0; "$cli" frobnicate 2>/dev/null || status=$?
 [ "$status" = 1 ] || fail "a usage error exited $status"
-kill -TERM "$simpid"; wait "$simpid" 2>/dev/null || true
+"$cli" monitor --duration 60 --csv "$work/lost.csv" 2>"$work/lost.err" &
+clipid=$!
+for _ in $(seq 100); do [ -s "$work/lost.csv" ] && break; sleep 0.1; done
+status=0; "$cli" info 2>"$work/held.err" || status=$?
+[ "$status" = 2 ] || fail "an adapter held by another program exited $status"
+grep -q 'in use by another program' "$work/held.err" || fail "no word that the adapter is held"
+kill -KILL "$simpid"; wait "$simpid" 2>/dev/null || true
+status=0
+wait "$clipid" || status=$?
+[ "$status" = 6 ] || fail "the adapter lost during monitor exited $status"
+grep -q 'the adapter was lost' "$work/lost.err" || fail "no word that the adapter was lost"
 status=0; "$cli" info 2>"$work/noadapter.err" || status=$?
 [ "$status" = 2 ] || fail "no adapter exited $status"
 grep -q 'no adapter "H-Bridge" found' "$work/noadapter.err" || fail "no reason given"
+
+# Another firmware project is warned about, and info goes on.
+"$sim" --project 5 </dev/null >"$work/sim5.out" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do "$cli" info >"$work/info5.out" 2>"$work/info5.err" && break; sleep 0.2; done
+grep -q 'project number 5, not 7' "$work/info5.err" || fail "no warning about project 5"
+grep -q '^Project number: *5$' "$work/info5.out" || fail "info did not go on after the warning"
 echo "PASS: hbridge-cli info, monitor, send, play, download, offline, registers, safety stop and exit codes"
