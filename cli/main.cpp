@@ -42,7 +42,7 @@ public:
 };
 
 // What the link and the reply decoder report, kept for the command to use.
-class CliView : public link::LinkView, public link::CaptureSeam, public monitor::DecoderView {
+class CliView : public link::LinkView, public link::CaptureSeam, public monitor::QuietDecoderView {
 public:
     monitor::BoardState board;
     monitor::ReplyDecoder decoder{board, *this};
@@ -67,31 +67,15 @@ public:
     }
     void startApplication() override { board.DaughterBoardCode = 255; }  // the command asks for itself
     bool pauseDown() const override { return false; }
+    // link::CaptureSeam
     bool recordingOn() const override { return false; }
     void addCommand(const proto::Frame&, const std::string&) override {}
+    // monitor::DecoderView
     void showBoardType(uint8_t code) override { boardTypeCode = code; }
-    void showFactors(float, float) override {}
-    void showBattery(const std::string&) override {}
-    void showCurrent(const std::string&) override {}
-    void sendToIoutBuffer(float) override {}
-    void showBoardTemperature(const std::string&, monitor::ThermoBands) override {}
-    void showFaultPanels(const monitor::FaultPanels&) override {}
-    void Temperature(uint8_t) override {}
-    void Temperature_Cordax(uint8_t) override {}
-    void applyDaughterBoard(uint8_t) override {}
-    void applyPowerStage(uint8_t) override {}
     void incompatibleFirmware() override {
         std::fprintf(stderr, "hbridge-cli: warning: the board's firmware reports project number %d, not 7\n",
                      project.value_or(0));
     }
-    void spiActivity() override {}
-    void showGlobalStatus(uint8_t) override {}
-    void showStatusRegister(uint8_t) override {}
-    void showIdentity(int, uint8_t) override {}
-    void CheckErrorFlag() override {}
-    void SPI_History(const proto::Frame&, const std::string&) override {}
-    bool Filter(const proto::Frame&) override { return true; }
-    void logReceived(const std::string&) override {}
 };
 
 const char* daughterName(uint8_t code) {

@@ -59,6 +59,35 @@ public:
     virtual void logReceived(const std::string& line) = 0;
 };
 
+// A view that shows nothing, for programs without windows: they override only
+// what they use.
+class QuietDecoderView : public DecoderView {
+public:
+    void startApplication() override {}
+    void showRevision(uint8_t) override {}
+    void showBoardType(uint8_t) override {}
+    void showFactors(float, float) override {}
+    void showBattery(const std::string&) override {}
+    void showCurrent(const std::string&) override {}
+    void sendToIoutBuffer(float) override {}
+    void showBoardTemperature(const std::string&, ThermoBands) override {}
+    void showFaultPanels(const FaultPanels&) override {}
+    void Temperature(uint8_t) override {}
+    void Temperature_Cordax(uint8_t) override {}
+    void applyDaughterBoard(uint8_t) override {}
+    void applyPowerStage(uint8_t) override {}
+    void incompatibleFirmware() override {}
+    void spiActivity() override {}
+    void showGlobalStatus(uint8_t) override {}
+    void showStatusRegister(uint8_t) override {}
+    void showIdentity(int, uint8_t) override {}
+    void CheckErrorFlag() override {}
+    void SPI_History(const proto::Frame&, const std::string&) override {}
+    bool Filter(const proto::Frame&) override { return true; }
+    bool pauseDown() const override { return false; }
+    void logReceived(const std::string&) override {}
+};
+
 class ReplyDecoder {
 public:
     ReplyDecoder(BoardState& board, DecoderView& view) : board_(board), view_(view) {}

@@ -11,7 +11,7 @@
 
 namespace hb::test {
 
-class HeadlessWindow : public link::LinkView, public link::CaptureSeam, public monitor::DecoderView {
+class HeadlessWindow : public link::LinkView, public link::CaptureSeam, public monitor::QuietDecoderView {
 public:
     monitor::BoardState board;
     monitor::ReplyDecoder decoder{board, *this};
@@ -34,25 +34,9 @@ public:
     bool recordingOn() const override { return false; }
     void addCommand(const proto::Frame&, const std::string&) override {}
     // monitor::DecoderView
-    void showBoardType(uint8_t) override {}
-    void showFactors(float, float) override {}
     void showBattery(const std::string& t) override { battery = t; }
     void showCurrent(const std::string& t) override { current = t; }
-    void sendToIoutBuffer(float) override {}
     void showBoardTemperature(const std::string& t, monitor::ThermoBands) override { temperature = t; }
-    void showFaultPanels(const monitor::FaultPanels&) override {}
-    void Temperature(uint8_t) override {}
-    void Temperature_Cordax(uint8_t) override {}
-    void applyDaughterBoard(uint8_t) override {}
-    void applyPowerStage(uint8_t) override {}
-    void incompatibleFirmware() override {}
-    void spiActivity() override {}
-    void showGlobalStatus(uint8_t) override {}
-    void showStatusRegister(uint8_t) override {}
-    void showIdentity(int, uint8_t) override {}
-    void CheckErrorFlag() override {}
-    void SPI_History(const proto::Frame&, const std::string&) override {}
-    bool Filter(const proto::Frame&) override { return true; }
     void logReceived(const std::string& line) override {
         if (proto::logMustClear(static_cast<int>(log.size()))) log.clear();  // the program's own rule
         log.push_back(line);
