@@ -174,6 +174,13 @@ sleep 0.3
 status=0; "$cli" registers 2>"$work/nokestro.err" || status=$?
 [ "$status" = 7 ] || fail "registers without a Kestro pre-driver exited $status"
 grep -q 'no Kestro pre-driver (daughter board: Pivon)' "$work/nokestro.err" || fail "no reason given for 7"
+# Without a Kestro pre-driver, monitor does not poll its status.
+settle
+before=$(wc -l <"$work/sim.log")
+"$cli" monitor --duration 1 >/dev/null || fail "monitor on a Pivon board exited $?"
+settle
+tail -n +"$((before + 1))" "$work/sim.log" | grep -q ' 01 0C 00 00 00$' || fail "monitor on a Pivon board polled nothing"
+! tail -n +"$((before + 1))" "$work/sim.log" | grep -q ' 03 40 ' || fail "monitor polled a pre-driver the board has not got"
 echo "daughter kestro" >&3
 sleep 0.3
 
@@ -187,6 +194,16 @@ wait "$clipid" || status=$?
 [ "$status" = 4 ] || fail "--fail-on-fault exited $status"
 tail -1 "$work/fault.csv" | grep -q ',bridge_faults,' || fail "the fault's row is not the last"
 echo "fault clear" >&3
+# A lit pre-driver flag (here a thermal warning) ends it too, after the status row that shows it.
+"$cli" monitor --duration 60 --csv "$work/flag.csv" --fail-on-fault &
+clipid=$!
+for _ in $(seq 100); do grep -q 'battery_V' "$work/flag.csv" 2>/dev/null && break; sleep 0.1; done
+echo "kestro-status 08 00" >&3
+status=0
+wait "$clipid" || status=$?
+[ "$status" = 4 ] || fail "--fail-on-fault on a pre-driver flag exited $status"
+tail -1 "$work/flag.csv" | grep -q ',predriver_flags,0x.800$' || fail "the flag's row is not the last"
+echo "kestro-status 00 00" >&3
 
 # Usage errors, an adapter held by another program, an adapter lost during the
 # run and a missing adapter have their own exit codes.
