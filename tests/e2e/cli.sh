@@ -205,6 +205,26 @@ wait "$clipid" || status=$?
 tail -1 "$work/flag.csv" | grep -q ',predriver_flags,0x.800$' || fail "the flag's row is not the last"
 echo "kestro-status 00 00" >&3
 
+# Ctrl-C ends monitor with 130 and a file whose rows are all whole.
+"$cli" monitor --duration 60 --csv "$work/int.csv" &
+clipid=$!
+for _ in $(seq 100); do [ "$(grep -c ',current_A,' "$work/int.csv" 2>/dev/null)" -ge 2 ] && break; sleep 0.1; done
+kill -INT "$clipid"
+status=0
+wait "$clipid" || status=$?
+[ "$status" = 130 ] || fail "Ctrl-C ended monitor with $status, not 130"
+[ -z "$(tail -c 1 "$work/int.csv")" ] || fail "Ctrl-C left a cut row"
+grep -vqE '^[0-9]+,[a-z_CVA]+,[0-9.x A-F-]+$' <(tail -n +2 "$work/int.csv") && fail "a malformed row after Ctrl-C"
+
+# A board that does not answer the board test: 3.
+echo "silent on" >&3
+sleep 0.3
+status=0; "$cli" info 2>"$work/silent.err" || status=$?
+[ "$status" = 3 ] || fail "a silent board exited $status"
+grep -q 'did not answer the board test' "$work/silent.err" || fail "no reason given for 3"
+echo "silent off" >&3
+sleep 0.3
+
 # Usage errors, an adapter held by another program, an adapter lost during the
 # run and a missing adapter have their own exit codes.
 status=0; "$cli" frobnicate 2>/dev/null || status=$?
