@@ -441,11 +441,13 @@ int registersRun(Session& s, const cli::Options& o) {
     for (size_t i = 0; i < 3; ++i) printRegister(*control::kKestroConfig[i], *config[i]);
     printRegister(control::kKestroGlobalStatus, *global);
     printRegister(control::kKestroStatus, *status);
-    for (const auto& [reg, value] : o.sets)
-        if (*config[static_cast<size_t>(reg - 1)] != value)
+    // The last value written to each register is the one it should hold now.
+    std::array<std::optional<uint8_t>, 3> written;
+    for (const auto& [reg, value] : o.sets) written[static_cast<size_t>(reg - 1)] = value;
+    for (size_t i = 0; i < 3; ++i)
+        if (written[i] && *written[i] != *config[i])
             std::fprintf(stderr, "hbridge-cli: warning: %s reads 0x%02X after 0x%02X was written\n",
-                         control::kKestroConfig[static_cast<size_t>(reg - 1)]->caption,
-                         *config[static_cast<size_t>(reg - 1)], value);
+                         control::kKestroConfig[i]->caption, *config[i], *written[i]);
     return cli::kDone;
 }
 
