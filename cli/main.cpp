@@ -159,21 +159,20 @@ int info(Session& s, bool json) {
     const CliView& v = s.view;
     if (!s.pollUntil(2000, [&] { return v.project && v.portStatusSeen && v.boardTypeCode && battery && temperature; }))
         return lost();
-    const int rev = v.revision.value_or(0);
-    const std::string revision = format("%d.%d", rev / 10, rev % 10);
+    const std::string revision = v.revision ? format("%d.%d", *v.revision / 10, *v.revision % 10) : "";
     const auto type = v.boardTypeCode ? monitor::boardType(*v.boardTypeCode) : std::nullopt;
     const std::string typeName = type ? type->label : "unknown";
     if (json) {
         std::printf("{\"firmware_revision\": %s, \"project_number\": %s, \"board_type\": %s, "
                     "\"daughter_board\": %s, \"power_stage\": %s, \"battery_V\": %s, \"temperature_C\": %s}\n",
-                    jsonString(revision).c_str(), v.project ? std::to_string(*v.project).c_str() : "null",
+                    v.revision ? jsonString(revision).c_str() : "null", v.project ? std::to_string(*v.project).c_str() : "null",
                     jsonString(typeName).c_str(),
                     v.portStatusSeen ? jsonString(daughterName(v.board.DaughterBoardCode)).c_str() : "null",
                     v.portStatusSeen ? jsonString(powerName(v.board.PowerStageCode)).c_str() : "null",
                     battery ? format("%.2f", *battery).c_str() : "null",
                     temperature ? format("%.1f", static_cast<double>(*temperature)).c_str() : "null");
     } else {
-        std::printf("Firmware revision: %s\n", revision.c_str());
+        std::printf("Firmware revision: %s\n", v.revision ? revision.c_str() : "-");
         std::printf("Project number:    %s\n", v.project ? std::to_string(*v.project).c_str() : "-");
         std::printf("Board type:        %s\n", typeName.c_str());
         std::printf("Daughter board:    %s\n", v.portStatusSeen ? daughterName(v.board.DaughterBoardCode) : "-");
@@ -489,5 +488,11 @@ int main(int argc, char** argv) {
     }
     s.link.ClosePort();
     if (g_signal) return 128 + g_signal;
+    // What went to standard output must have reached it; a reader that stopped
+    // reading (| head) is no error.
+    if (std::fflush(stdout) != 0 && errno != EPIPE && code == cli::kDone) {
+        std::fprintf(stderr, "hbridge-cli: cannot write standard output. %s\n", std::strerror(errno));
+        return cli::kFileError;
+    }
     return code;
 }

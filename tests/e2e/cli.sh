@@ -45,6 +45,10 @@ assert d["project_number"] == 7, d
 assert d["board_type"] == "Torq71A" and d["daughter_board"] == "Kestro" and d["power_stage"] == "Torq74", d
 assert 11.5 < d["battery_V"] < 12.5 and 15 < d["temperature_C"] < 35, d
 PY
+# Output that cannot be written is a file error, not success.
+status=0; "$cli" info >/dev/full 2>"$work/full.err" || status=$?
+[ "$status" = 5 ] || fail "info to a full device exited $status"
+grep -q 'cannot write standard output' "$work/full.err" || fail "no reason given for 5"
 # info and monitor only ask: no Stop Offline went to the board.
 settle
 ! grep -q ' 01 10 03 00 00$' "$work/sim.log" || fail "info sent Stop Offline"
