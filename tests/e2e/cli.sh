@@ -188,26 +188,23 @@ tail -n +"$((before + 1))" "$work/sim.log" | grep -q ' 01 0C 00 00 00$' || fail 
 echo "daughter kestro" >&3
 sleep 0.3
 
-# --fail-on-fault: a fault injected on the console ends the run with 4, after its row.
-"$cli" monitor --duration 60 --csv "$work/fault.csv" --fail-on-fault &
-clipid=$!
-for _ in $(seq 100); do grep -q 'battery_V' "$work/fault.csv" 2>/dev/null && break; sleep 0.1; done
-echo "fault a ot" >&3
-status=0
-wait "$clipid" || status=$?
-[ "$status" = 4 ] || fail "--fail-on-fault exited $status"
-tail -1 "$work/fault.csv" | grep -q ',bridge_faults,' || fail "the fault's row is not the last"
-echo "fault clear" >&3
-# A lit pre-driver flag (here a thermal warning) ends it too, after the status row that shows it.
-"$cli" monitor --duration 60 --csv "$work/flag.csv" --fail-on-fault &
-clipid=$!
-for _ in $(seq 100); do grep -q 'battery_V' "$work/flag.csv" 2>/dev/null && break; sleep 0.1; done
-echo "kestro-status 08 00" >&3
-status=0
-wait "$clipid" || status=$?
-[ "$status" = 4 ] || fail "--fail-on-fault on a pre-driver flag exited $status"
-tail -1 "$work/flag.csv" | grep -q ',predriver_flags,0x.800$' || fail "the flag's row is not the last"
-echo "kestro-status 00 00" >&3
+# --fail-on-fault: a fault injected on the console ends the run with 4, and the row
+# that showed it is the file's last. Arguments: a name, the console command that
+# injects the fault, the last row's pattern, the console command that clears it.
+fault_ends_monitor() {
+  local csv="$work/$1.csv" status=0
+  "$cli" monitor --duration 60 --csv "$csv" --fail-on-fault &
+  clipid=$!
+  for _ in $(seq 100); do grep -q 'battery_V' "$csv" 2>/dev/null && break; sleep 0.1; done
+  echo "$2" >&3
+  wait "$clipid" || status=$?
+  [ "$status" = 4 ] || fail "--fail-on-fault on $1 exited $status"
+  tail -1 "$csv" | grep -q "$3" || fail "the row that showed $1 is not the last"
+  echo "$4" >&3
+}
+fault_ends_monitor bridge-fault "fault a ot" ',bridge_faults,' "fault clear"
+# A lit pre-driver flag (here a thermal warning) ends it too.
+fault_ends_monitor predriver-flag "kestro-status 08 00" ',predriver_flags,0x.800$' "kestro-status 00 00"
 
 # Ctrl-C ends monitor with 130 and a file whose rows are all whole.
 "$cli" monitor --duration 60 --csv "$work/int.csv" &
