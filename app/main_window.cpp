@@ -294,15 +294,7 @@ void TForm_Main::setText(QLabel* label, const QString& text) {
 }
 
 void TForm_Main::TimerMeasurementTimer() {
-    int32_t& phase = board_.MeasurementPhase;
-    if (phase > 3) phase = 0;
-    if (phase == 0) {
-        send(proto::readVbat());
-    } else if (phase == 1) {
-        send(proto::readTemperature());
-        send(proto::readCurrent());
-    }
-    ++phase;
+    for (const proto::Command& c : monitor::measurementStep(board_)) send(c);
 }
 
 void TForm_Main::showConnectionState(ConnectionState state) {

@@ -233,14 +233,7 @@ public:
     bool step() {
         usleep(50000);
         monitor::BoardState& board = s_.view.board;
-        int32_t& phase = board.MeasurementPhase;
-        if (phase > 3) phase = 0;
-        if (phase == 0) s_.link.send(proto::readVbat());
-        if (phase == 1) {
-            s_.link.send(proto::readTemperature());
-            s_.link.send(proto::readCurrent());
-        }
-        ++phase;
+        for (const proto::Command& c : monitor::measurementStep(board)) s_.link.send(c);
         if (++tick_ % 6 == 0 && board.DaughterBoardCode == 1) s_.link.send(proto::spiStatusReg());
         const bool ok = tick_ % 4 != 0 || s_.poll();
         if (o_.kfactor) board.Kfact = *o_.kfactor, board.Rsense = *o_.rsense;

@@ -107,9 +107,8 @@ void Link::receivePoll() {
         uint32_t got = 0;
         if (driver_.read(handle_, block.data(), 5, &got) == kOk && got == 5) {
             count(Counter::Rx);
-            const bool knownGroup = block[0] == proto::kGroupReset || block[0] == proto::kGroupBoard ||
-                                    block[0] == proto::kGroupSpi;
-            if (block[0] == proto::kGroupReset || !knownGroup) {
+            const bool reply = block[0] == proto::kGroupBoard || block[0] == proto::kGroupSpi;
+            if (!reply) {
                 // A reset notice starts the stream afresh. Bytes queued behind it are
                 // either nothing or a stream out of step (a reply's trailing zero read
                 // as a notice), whose blocks would be read as further notices and make

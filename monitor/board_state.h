@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "link/protocol.h"
 
 namespace hb::monitor {
 
@@ -12,5 +15,17 @@ struct BoardState {
     float Rsense = 1000.0f;           // current-sense resistor
     int32_t MeasurementPhase = 0;     // phase of the measurement rotation
 };
+
+// One 50 ms step of the measurement rotation: the battery, then temperature and
+// current, then two quiet steps. Returns the requests to send and moves the phase on.
+inline std::vector<proto::Command> measurementStep(BoardState& board) {
+    int32_t& phase = board.MeasurementPhase;
+    if (phase > 3) phase = 0;
+    std::vector<proto::Command> requests;
+    if (phase == 0) requests = {proto::readVbat()};
+    if (phase == 1) requests = {proto::readTemperature(), proto::readCurrent()};
+    ++phase;
+    return requests;
+}
 
 }  // namespace hb::monitor

@@ -21,14 +21,7 @@ std::optional<std::string> attribute(const std::string& folder, const char* name
 
 std::optional<uint32_t> hexAttribute(const std::string& folder, const char* name, size_t digits) {
     const auto text = attribute(folder, name);
-    if (!text || text->empty() || text->size() > digits) return std::nullopt;
-    uint32_t v = 0;
-    for (char c : *text) {
-        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-        if (d < 0) return std::nullopt;
-        v = v * 16 + static_cast<uint32_t>(d);
-    }
-    return v;
+    return text ? strictNumber(*text, 16, digits) : std::nullopt;
 }
 
 }  // namespace

@@ -131,9 +131,6 @@ std::vector<VirtualAdapter> listVirtualAdapters(const std::string& root, uid_t u
     return out;
 }
 
-namespace {
-
-// digits only, at most maxDigits of them, in the given base; nullopt otherwise.
 std::optional<uint32_t> strictNumber(const std::string& s, int base, size_t maxDigits) {
     if (s.empty() || s.size() > maxDigits) return std::nullopt;
     uint64_t v = 0;
@@ -148,8 +145,6 @@ std::optional<uint32_t> strictNumber(const std::string& s, int base, size_t maxD
     if (v > 0xFFFFFFFFu) return std::nullopt;
     return static_cast<uint32_t>(v);
 }
-
-}  // namespace
 
 DeviceInfo parseInfo(const std::string& text) {
     DeviceInfo info;

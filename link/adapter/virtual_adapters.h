@@ -55,6 +55,10 @@ inline constexpr size_t kMaxSmallFile = 4096;
 // that leads to a character device.
 std::vector<VirtualAdapter> listVirtualAdapters(const std::string& root, uid_t uid);
 
+// A number written with digits only (base 10 or 16, either case), at most
+// maxDigits of them and at most 32 bits; nullopt for anything else.
+std::optional<uint32_t> strictNumber(const std::string& text, int base, size_t maxDigits);
+
 // Parses the `info` file: lines type=<decimal>, id=<up to 8 hex digits>,
 // serial=<text>. A value that is not a number in range is absent.
 DeviceInfo parseInfo(const std::string& text);
