@@ -212,9 +212,12 @@ public:
                 const int raw = proto::replyReading(b);
                 if (b[1] == 0x0C) row("battery_V", format("%.2f", monitor::batteryVolts(raw)));
                 if (b[1] == 0x0B) row("temperature_C", format("%.1f", static_cast<double>(monitor::boardTemperature(raw))));
-                if (b[1] == 0x0D)
+                if (b[1] == 0x0D) {
+                    // Factors given on the command line hold over the board type's.
+                    const float kfact = o_.kfactor.value_or(board.Kfact), rsense = o_.rsense.value_or(board.Rsense);
                     row("current_A", format("%.3f", static_cast<double>(monitor::currentAmps(
-                                                        monitor::senseVolts(raw), board.Kfact, board.Rsense))));
+                                                        monitor::senseVolts(raw), kfact, rsense))));
+                }
                 if (b[1] == 0x0A) {
                     row("bridge_faults", format("0x%02X%02X%02X", b[2], b[3], b[4]));
                     const monitor::FaultPanels p = monitor::faultPanels(b);
@@ -235,9 +238,7 @@ public:
         monitor::BoardState& board = s_.view.board;
         for (const proto::Command& c : monitor::measurementStep(board)) s_.link.send(c);
         if (++tick_ % 6 == 0 && board.DaughterBoardCode == 1) s_.link.send(proto::spiStatusReg());
-        const bool ok = tick_ % 4 != 0 || s_.poll();
-        if (o_.kfactor) board.Kfact = *o_.kfactor, board.Rsense = *o_.rsense;
-        return ok;
+        return tick_ % 4 != 0 || s_.poll();
     }
     // Stop when a fault was seen and the run should end on one.
     bool faultStop() const { return o_.failOnFault && faultSeen; }

@@ -75,6 +75,18 @@ settle
 "$cli" send 01 0C 00 00 00 --wait 300 >"$work/send.out" || fail "send exited $?"
 grep -q '^ 01 0C .. .. 00  ->  VBat$' "$work/send.out" || fail "send printed no VBat reply"
 
+# --kfactor and --rsense hold for every current row, the first ones too (the board
+# type's answer, which brings its own factors, arrives among them). Ten times the
+# board's ratio gives ten times its current (about 1.2 A at 40 %).
+"$cli" send 01 01 02 00 28 01 01 03 00 01 --keep-running --wait 700 >/dev/null || fail "send for the factors exited $?"
+"$cli" monitor --duration 1.5 --csv "$work/factors.csv" --kfactor 7900 --rsense 1000 || fail "monitor with factors exited $?"
+"$cli" send 01 01 03 00 00 --wait 100 >/dev/null || fail "the stop after the factors exited $?"
+python3 - "$work/factors.csv" <<'PY' || fail "--kfactor/--rsense not applied to every row"
+import csv, sys
+amps = [float(r["value"]) for r in csv.DictReader(open(sys.argv[1])) if r["reading"] == "current_A"]
+assert len(amps) >= 3 and min(amps) > 4, amps
+PY
+
 # A motor started by send is stopped before the adapter closes, also after SIGTERM.
 "$cli" send 01 01 03 00 01 --wait 200 >/dev/null || fail "send start exited $?"
 settle
