@@ -129,16 +129,39 @@ public:
         link.receivePoll();
         return view.state == link::ConnectionState::Connected;
     }
-    // Receive ticks every 50 ms until done() or the time is up or a signal came.
-    bool pollUntil(int ms, const std::function<bool()>& done) {
+    // Receive ticks every 50 ms until done() (when given) or the time is up or a
+    // signal came; false when the adapter was lost.
+    bool pollUntil(int ms, const std::function<bool()>& done = {}) {
         const auto end = Clock::now() + std::chrono::milliseconds(ms);
-        while (!g_signal && Clock::now() < end && !done()) {
+        while (!g_signal && Clock::now() < end && !(done && done())) {
             usleep(50000);
             if (!poll()) return false;
         }
         return true;
     }
+    // A moment for frames that expect no answer to go out; false when the adapter
+    // was lost or a write failed.
+    bool settle() { return pollUntil(100) && view.writeErrors == 0; }
 };
+
+// Whether the frames a command sent left the motor running, so that a motor the
+// command started is stopped before the adapter closes.
+class MotorWatch {
+public:
+    void saw(const proto::Frame& f) {
+        if (f == proto::motorStart().frame) started_ = true;
+        if (f == proto::motorStop().frame) started_ = false;
+    }
+    // After the adapter was lost the stop is still tried, in case the write gets through.
+    void stopUnless(bool keepRunning, link::Link& link) const {
+        if (started_ && !keepRunning) link.send(proto::motorStop());
+    }
+
+private:
+    bool started_ = false;
+};
+
+void reportSkipped(int row) { std::fprintf(stderr, "hbridge-cli: row %d skipped: a byte cell cannot be read\n", row); }
 
 int lost() {
     std::fprintf(stderr, "hbridge-cli: the adapter was lost\n");
@@ -221,11 +244,11 @@ public:
                 if (b[1] == 0x0A) {
                     row("bridge_faults", format("0x%02X%02X%02X", b[2], b[3], b[4]));
                     const monitor::FaultPanels p = monitor::faultPanels(b);
-                    if (p.faultA == monitor::PanelColour::Fault || p.faultB == monitor::PanelColour::Fault) faultSeen = true;
+                    if (p.faultA == monitor::PanelColour::Fault || p.faultB == monitor::PanelColour::Fault) faultSeen_ = true;
                 }
             } else if (b[0] == proto::kGroupSpi && b[1] == 0x40) {
                 row("predriver_flags", format("0x%02X%02X", b[3], b[4]));
-                if (control::kestroFlags(b[3], b[4]) != control::KestroFlags{}) faultSeen = true;
+                if (control::kestroFlags(b[3], b[4]) != control::KestroFlags{}) faultSeen_ = true;
             }
         };
         s_.link.send(proto::readPortStatus());
@@ -241,7 +264,7 @@ public:
         return tick_ % 4 != 0 || s_.poll();
     }
     // Stop when a fault was seen and the run should end on one.
-    bool faultStop() const { return o_.failOnFault && faultSeen; }
+    bool faultStop() const { return o_.failOnFault && faultSeen_; }
     bool writeFailed() const { return writeFailed_; }
     // Closes the output; the exit code of the run given what happened.
     int end(int code) {
@@ -262,8 +285,6 @@ public:
         return code;
     }
 
-    bool faultSeen = false;
-
 private:
     void write(const std::string& line) {
         // Each row reaches the file as it is taken, so a run cut short keeps what it recorded.
@@ -280,6 +301,7 @@ private:
     Clock::time_point start_;
     int tick_ = 0;
     bool writeFailed_ = false;
+    bool faultSeen_ = false;
 };
 
 int monitorRun(Session& s, const cli::Options& o) {
@@ -324,7 +346,7 @@ int playRun(Session& s, const cli::Options& o) {
     if (const auto failed = r.begin(false)) return *failed;
     const bool progress = isatty(2);
     int code = cli::kDone;
-    bool started = false;
+    MotorWatch motor;
     auto nextTick = Clock::now();
     while (!g_signal && !r.writeFailed() && !r.faultStop()) {
         if (Clock::now() >= nextTick) {
@@ -334,11 +356,9 @@ int playRun(Session& s, const cli::Options& o) {
             if (step.kind == K::Stopped) break;
             if (step.kind == K::Send) {
                 s.link.send({step.frame, proto::kPlayText});
-                if (step.frame == proto::motorStart().frame) started = true;
-                if (step.frame == proto::motorStop().frame) started = false;
+                motor.saw(step.frame);
             }
-            if (step.kind == K::Skipped)
-                std::fprintf(stderr, "hbridge-cli: row %d skipped: a byte cell cannot be read\n", step.row);
+            if (step.kind == K::Skipped) reportSkipped(step.row);
             // The wait comes on top of the row's tick; the polling goes on meanwhile.
             if (step.kind == K::Wait) nextTick = Clock::now() + std::chrono::milliseconds(step.waitMs);
             if (progress && step.row > 0)
@@ -351,24 +371,19 @@ int playRun(Session& s, const cli::Options& o) {
         }
     }
     if (progress) std::fprintf(stderr, "\n");
-    // A motor the profile started is stopped before the adapter closes; after the
-    // link lost the adapter the stop is still tried, in case the write gets through.
-    if (started && !o.keepRunning) s.link.send(proto::motorStop());
+    motor.stopUnless(o.keepRunning, s.link);
     return r.end(code);
 }
 
 int sendRun(Session& s, const cli::Options& o) {
     s.view.onFrame = [](const proto::Frame& b) { std::printf("%s\n", proto::logLine(b, proto::replyLogName(b)).c_str()); };
-    bool started = false;
+    MotorWatch motor;
     for (const proto::Frame& f : o.frames) {
         s.link.send({f, "Command"});
-        if (f == proto::motorStart().frame) started = true;
-        if (f == proto::motorStop().frame) started = false;
+        motor.saw(f);
     }
-    int code = s.pollUntil(o.waitMs, [] { return false; }) ? cli::kDone : lost();
-    std::fflush(stdout);
-    // A motor this run started is stopped before the adapter closes.
-    if (started && !o.keepRunning) s.link.send(proto::motorStop());
+    const int code = s.pollUntil(o.waitMs) ? cli::kDone : lost();
+    motor.stopUnless(o.keepRunning, s.link);
     return code;
 }
 
@@ -380,9 +395,9 @@ int downloadRun(Session& s, const cli::Options& o) {
     if (!loadProfile(s, o.profilePath, table)) return cli::kFileError;
     std::vector<int> skipped;
     const std::vector<proto::Frame> frames = profiles::downloadFrames(table, &skipped);
-    for (int row : skipped) std::fprintf(stderr, "hbridge-cli: row %d skipped: a byte cell cannot be read\n", row);
+    for (int row : skipped) reportSkipped(row);
     for (const proto::Frame& f : frames) s.link.send({f, proto::kPlayText});
-    if (!s.pollUntil(100, [] { return false; }) || s.view.writeErrors > 0) return lost();
+    if (!s.settle()) return lost();
     std::fprintf(stderr, "hbridge-cli: %zu rows downloaded\n", frames.size());
     return cli::kDone;
 }
@@ -394,7 +409,7 @@ int offlineRun(Session& s, const cli::Options& o) {
     s.link.send(o.offline == A::Play   ? proto::playOffline(static_cast<uint16_t>(o.repeat))
                 : o.offline == A::Stop ? proto::stopOffline()
                                        : proto::clearOfflineBuffer());
-    if (!s.pollUntil(100, [] { return false; }) || s.view.writeErrors > 0) return lost();
+    if (!s.settle()) return lost();
     return cli::kDone;
 }
 
