@@ -8,14 +8,7 @@
 set -euo pipefail
 cli=$1
 sim=$2
-work=$(mktemp -d /tmp/hbridge-cli-XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/scratch.sh"
 # The simulator logs what it reads a moment after a command has ended: wait until
 # its log has been still for 300 ms before looking at it.
 settle() {
@@ -91,15 +84,20 @@ PY
 "$cli" send 01 01 03 00 01 --wait 200 >/dev/null || fail "send start exited $?"
 settle
 tail -1 "$work/sim.log" | grep -q ' 01 01 03 00 00$' || fail "the motor was left running"
-"$cli" send 01 01 03 00 01 --wait 30000 >/dev/null &
-clipid=$!
-for _ in $(seq 100); do [ "$(tail -1 "$work/sim.log" | cut -d' ' -f2-)" = "01 01 03 00 01" ] && break; sleep 0.1; done
-kill -TERM "$clipid"
-status=0
-wait "$clipid" || status=$?
-[ "$status" = 143 ] || fail "SIGTERM ended send with $status, not 143"
-settle
-tail -1 "$work/sim.log" | grep -q ' 01 01 03 00 00$' || fail "SIGTERM left the motor running"
+# SIGTERM once the motor has started: 143, and the stop is the last frame. The
+# arguments are a hbridge-cli command line that starts the motor and keeps running.
+sigterm_stops_motor() {
+  local status=0
+  "$cli" "$@" >/dev/null 2>&1 &
+  clipid=$!
+  for _ in $(seq 100); do tail -3 "$work/sim.log" | grep -q ' 01 01 03 00 01$' && break; sleep 0.1; done
+  kill -TERM "$clipid"
+  wait "$clipid" || status=$?
+  [ "$status" = 143 ] || fail "SIGTERM ended $1 with $status, not 143"
+  settle
+  tail -1 "$work/sim.log" | grep -q ' 01 01 03 00 00$' || fail "SIGTERM left the motor that $1 started running"
+}
+sigterm_stops_motor send 01 01 03 00 01 --wait 30000
 
 # play: the window's frames in order, one row per 200 ms, the delay on top of its
 # tick (gaps checked as lower bounds only), and the motor stopped at the end.
@@ -129,15 +127,7 @@ grep -q '^[0-9]*,battery_V,' "$work/play.csv" || fail "play recorded no readings
 # SIGTERM during play: 143, and the motor the profile started is stopped.
 printf '%s\r\n' '0x01,0x01,0x03,0x00,0x01,"  ->  Motor Start"' '0x01,0x10,0x04,0xEA,0x60,"  ->  Delay 60000 ms"' \
   >"$work/long.txt"
-"$cli" play "$work/long.txt" 2>/dev/null &
-clipid=$!
-for _ in $(seq 100); do tail -3 "$work/sim.log" | grep -q ' 01 01 03 00 01$' && break; sleep 0.1; done
-kill -TERM "$clipid"
-status=0
-wait "$clipid" || status=$?
-[ "$status" = 143 ] || fail "SIGTERM ended play with $status, not 143"
-settle
-tail -1 "$work/sim.log" | grep -q ' 01 01 03 00 00$' || fail "SIGTERM left the motor that play started running"
+sigterm_stops_motor play "$work/long.txt"
 
 # A progress line goes to standard error when it is a terminal, and rows that
 # cannot be read are reported.

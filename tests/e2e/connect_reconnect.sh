@@ -6,14 +6,7 @@
 set -euo pipefail
 hbridge=$1
 sim=$2
-work=$(mktemp -d /tmp/hbridge-e2e-XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/scratch.sh"
 
 fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "== $f"; head -40 "$f"; done; exit 1; }
 
