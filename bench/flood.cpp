@@ -80,8 +80,8 @@ double cpuSeconds(bool user = true, bool system = true) {
         // The board test frame anywhere in what arrived gets the board's answer.
         for (size_t i = 0; i + 5 <= in.size(); ++i) {
             if (std::memcmp(in.data() + i, hb::proto::kBoardTestFrame.data(), 5) == 0) {
-                const uint8_t answer[5] = {0x7F, 0x34, 0x43, 0x54, 12};
-                (void)!::write(fd, answer, 5);
+                const hb::proto::Frame answer = hb::proto::boardTestAnswer(12);
+                (void)!::write(fd, answer.data(), answer.size());
             }
         }
         in.erase(in.begin(), in.end() - std::min<size_t>(in.size(), 4));

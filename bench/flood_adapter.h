@@ -71,7 +71,7 @@ public:
     int write(adapter::Handle, const uint8_t* data, uint32_t n, uint32_t* written) override {
         *written = n;
         if (n == 5 && std::memcmp(data, proto::kBoardTestFrame.data(), 5) == 0)
-            for (uint8_t b : {0x7F, 0x34, 0x43, 0x54, 12}) queue_.push_back(b);
+            for (uint8_t b : proto::boardTestAnswer(12)) queue_.push_back(b);
         return adapter::kOk;
     }
     int getDeviceInfo(adapter::Handle, adapter::DeviceInfo* info) override {

@@ -31,6 +31,10 @@ struct Command {
 inline constexpr Frame kBoardTestFrame{0x7F, 0x5A, 0x55, 0xAA, 0x01};
 inline constexpr uint8_t kTestMarker = 0x7F;
 inline constexpr std::array<uint8_t, 3> kTestSignature{0x34, 0x43, 0x54};  // "4CT"
+// The board's answer to the test frame: marker, signature, firmware revision x 10.
+inline constexpr Frame boardTestAnswer(uint8_t revision) {
+    return {kTestMarker, kTestSignature[0], kTestSignature[1], kTestSignature[2], revision};
+}
 
 // ---- Board commands (group 0x01) ----
 // PWM period in microseconds for a frequency: 1000000 / hz rounded up.

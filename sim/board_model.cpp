@@ -38,6 +38,10 @@ void BoardModel::reply(Bytes& out, std::initializer_list<uint8_t> bytes) const {
     if (!silent_) out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
+void BoardModel::reply(Bytes& out, const Frame& frame) const {
+    if (!silent_) out.insert(out.end(), frame.begin(), frame.end());
+}
+
 std::vector<Frame> BoardModel::receive(const uint8_t* data, size_t n, Bytes& out) {
     std::vector<Frame> frames;
     for (size_t i = 0; i < n; ++i) {
@@ -55,7 +59,7 @@ std::vector<Frame> BoardModel::receive(const uint8_t* data, size_t n, Bytes& out
 
 void BoardModel::handleFrame(const Frame& f, Bytes& out) {
     if (f == proto::kBoardTestFrame) {
-        reply(out, {proto::kTestMarker, 0x34, 0x43, 0x54, static_cast<uint8_t>(config_.revision)});
+        reply(out, proto::boardTestAnswer(static_cast<uint8_t>(config_.revision)));
         return;
     }
     if (f[0] & proto::kOfflineBit) {  // into the offline buffer

@@ -88,6 +88,7 @@ private:
         FaultKind kind = FaultKind::OverTemperature;
     };
     void reply(Bytes& out, std::initializer_list<uint8_t> bytes) const;
+    void reply(Bytes& out, const Frame& frame) const;
     void apply(const Frame& f, Bytes* out);
     void spi(const Frame& f, Bytes* out);
     void setFault(int hb, bool active, FaultKind kind, Bytes& out);
