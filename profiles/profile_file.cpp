@@ -133,7 +133,7 @@ int cp1252Byte(char32_t c) {
     return -1;
 }
 
-std::string errnoText() { return std::strerror(errno); }
+std::string errnoText() { return std::string(std::strerror(errno)) + "."; }
 
 enum class Mark { None, Utf8, Utf16Le, Utf16Be };
 

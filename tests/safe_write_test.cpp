@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "support/file_limit.h"
+#include "support/small_fs.h"
 #include "support/temp_dir.h"
 
 using hb::writeFileSafely;
@@ -66,8 +67,8 @@ TEST_F(SafeWrite, AFailedWriteLeavesTheOldFileByteIdenticalAndSaysWhy) {
         r = writeFileSafely(path, std::string(4096, 'x'));
     }
     EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.error.find("File too large"), std::string::npos) << r.error;  // the system's own reason
-    EXPECT_NE(r.error.find(path), std::string::npos) << r.error;
+    // The system's own reason, once, in whole sentences.
+    EXPECT_EQ(r.error, "Cannot write file \"" + path + "\". File too large. The file was left as it was.");
     EXPECT_EQ(slurp(path), "old content\n");
     EXPECT_EQ(names(dir), std::vector<std::string>{"profile.txt"});
 }
@@ -123,10 +124,95 @@ TEST_F(SafeWrite, AWritableFileInAFolderThatIsNotIsSavedInPlace) {
 TEST_F(SafeWrite, OnlyRegularFilesAreReplaced) {
     const std::string fifo = dir + "/fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const hb::WriteResult r = writeFileSafely(fifo, "x");
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.error.find("not a regular file"), std::string::npos) << r.error;
-    EXPECT_FALSE(writeFileSafely(dir, "x").ok);
+    EXPECT_EQ(writeFileSafely(fifo, "x").error, "Cannot write file \"" + fifo + "\". It is not a regular file.");
+    EXPECT_EQ(writeFileSafely(dir, "x").error, "Cannot write file \"" + dir + "\". It is a folder, not a file.");
+}
+
+// The folder takes no new file and the disk (a real, small one) has less room
+// than the new content needs: the in-place save fails and the old bytes stay.
+TEST(SafeWriteInPlace, AFullDiskLeavesTheOldContentWhole) {
+    hb::test::SmallFs fs(64);
+    if (fs.path.empty()) GTEST_SKIP() << "needs root to mount a small file system";
+    const std::string folder = fs.path + "/locked", path = folder + "/p.txt";
+    mkdir(folder.c_str(), 0755);
+    const std::string old(20000, 'o');
+    std::ofstream(path) << old;
+    std::ofstream(fs.path + "/filler") << std::string(30000, 'f');  // leaves about 12 KB free
+    for (const std::string& p : {folder, path}) ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0);
+    chmod(folder.c_str(), 0555);
+    EXPECT_TRUE(asOrdinaryUser([&] {
+        const hb::WriteResult r = writeFileSafely(path, std::string(40000, 'n'));
+        return !r.ok && r.error == "Cannot write file \"" + path + "\". No space left on device. The file was left as it was.";
+    }));
+    EXPECT_EQ(slurp(path), old);
+    EXPECT_TRUE(asOrdinaryUser([&] { return writeFileSafely(path, "short").ok; }));  // what fits is saved in place
+    EXPECT_EQ(slurp(path), "short");
+    chmod(folder.c_str(), 0755);
+}
+
+// A recording: rows reach a new file beside the target as they come, and the
+// target is replaced only when the recording is committed.
+TEST_F(SafeWrite, AStreamReplacesItsTargetOnlyAtCommitAndFollowsLinks) {
+    const std::string target = dir + "/run.csv", link = dir + "/link.csv";
+    std::ofstream(target) << "old";
+    ASSERT_EQ(symlink("run.csv", link.c_str()), 0);
+    hb::SafeStream s;
+    ASSERT_TRUE(s.open(link, {true, 0, 0, ""})) << s.error();
+    ASSERT_TRUE(s.write("a\n") && s.write("b\n"));
+    EXPECT_EQ(slurp(target), "old");
+    EXPECT_EQ(slurp(s.newFilePath()), "a\nb\n");  // another program can follow it
+    ASSERT_TRUE(s.commit()) << s.error();
+    EXPECT_EQ(slurp(target), "a\nb\n");
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(names(dir), (std::vector<std::string>{"link.csv", "run.csv"}));
+    hb::SafeStream dropped;  // one never committed leaves nothing behind
+    ASSERT_TRUE(dropped.open(dir + "/new.csv", {}));
+    dropped.write("x");
+}
+
+TEST_F(SafeWrite, AStreamThatCannotBeWrittenKeepsTheOldFileWhole) {
+    const std::string path = dir + "/run.csv";
+    std::ofstream(path) << "old rows\n";
+    hb::SafeStream s;
+    ASSERT_TRUE(s.open(path, {}));
+    {
+        hb::test::FileSizeLimit full(64);
+        EXPECT_FALSE(s.write(std::string(4096, 'x')));
+    }
+    EXPECT_FALSE(s.write("more"));
+    EXPECT_FALSE(s.commit());
+    EXPECT_EQ(s.error(), "Cannot write file \"" + path + "\". File too large. The file was left as it was.");
+    EXPECT_EQ(slurp(path), "old rows\n");
+    EXPECT_EQ(names(dir), std::vector<std::string>{"run.csv"});
+}
+
+TEST_F(SafeWrite, AStreamRefusesTargetsThatAreNotPlainFiles) {
+    const std::string plain = dir + "/plain", linked = dir + "/linked", other = dir + "/other-name", fifo = dir + "/fifo",
+                      device = dir + "/device";
+    std::ofstream(plain) << "p";
+    std::ofstream(linked) << "l";
+    ASSERT_EQ(link(linked.c_str(), other.c_str()), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/null", device.c_str()), 0);
+    struct stat played {};
+    ASSERT_EQ(stat(plain.c_str(), &played), 0);
+    const hb::SafeStream::Refuse refuse{true, played.st_dev, played.st_ino, "It is the profile being played."};
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {linked, "It has more than one name (hard links), and the other names would keep the old content."},
+        {fifo, "It is not a regular file."},
+        {device, "It is not a regular file."},
+        {dir, "It is a folder, not a file."},
+        {plain, "It is the profile being played."},
+    };
+    for (const auto& [path, why] : cases) {
+        hb::SafeStream s;
+        EXPECT_FALSE(s.open(path, refuse)) << path;
+        EXPECT_EQ(s.error(), "Cannot write file \"" + path + "\". " + why);
+    }
+    EXPECT_EQ(slurp(linked), "l");
+    EXPECT_EQ(names(dir), (std::vector<std::string>{"device", "fifo", "linked", "other-name", "plain"}));
 }
 
 }  // namespace

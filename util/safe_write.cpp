@@ -52,10 +52,11 @@ mode_t currentUmask() {
     return m;
 }
 
-bool writeAll(int fd, const std::string& bytes) {
+bool writeAll(int fd, const std::string& bytes, off_t at = -1) {
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t w = at < 0 ? ::write(fd, bytes.data() + done, bytes.size() - done)
+                                 : ::pwrite(fd, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done));
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) {
             if (w == 0) errno = EIO;
@@ -66,57 +67,171 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
-WriteResult failed(const char* what, const std::string& path, int e, const char* more = "") {
-    return {false, std::string(what) + " file \"" + path + "\". " + reason(e) + more};
+// The system's reason as a sentence of its own.
+std::string sentence(int e) { return reason(e) + "."; }
+
+std::string notRegular(mode_t mode) { return S_ISDIR(mode) ? "It is a folder, not a file." : "It is not a regular file."; }
+
+WriteResult failed(const char* what, const std::string& path, const std::string& why, const std::string& more = "") {
+    return {false, std::string(what) + " file \"" + path + "\". " + why + (more.empty() ? "" : " " + more)};
+}
+
+// Reads a whole open file from its start; false on a read error.
+bool readAll(int fd, std::string* out) {
+    char buf[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        out->append(buf, static_cast<size_t>(n));
+        at += n;
+    }
 }
 
 // The folder takes no new file, but the file itself may be written: in place.
+// Room for the new bytes is claimed before the old ones are touched, and the old
+// bytes are put back when the write fails anyway, so a failed save never leaves
+// less than was there.
 WriteResult writeInPlace(const std::string& shown, const std::string& target, const std::string& bytes, int whyNot) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return failed("Cannot create", shown, whyNot);
+    const int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return failed("Cannot create", shown, sentence(whyNot));
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::string old;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !readAll(fd, &old)) {
         ::close(fd);
-        return failed("Cannot create", shown, whyNot);
+        return failed("Cannot create", shown, sentence(whyNot));
     }
-    const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const std::string kept = "The file was left as it was.";
+    if (bytes.size() > old.size()) {
+        const int e = posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
+        if (e != 0) {
+            (void)::ftruncate(fd, static_cast<off_t>(old.size()));
+            ::close(fd);
+            return failed("Cannot write", shown, sentence(e), kept);
+        }
+    }
+    bool ok = writeAll(fd, bytes, 0) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
     const int e = errno;
-    if (::close(fd) != 0 && ok) return failed("Cannot write", shown, errno, " The file may now be incomplete.");
-    if (!ok) return failed("Cannot write", shown, e, " The file may now be incomplete.");
+    if (!ok) {
+        const bool restored =
+            writeAll(fd, old, 0) && ::ftruncate(fd, static_cast<off_t>(old.size())) == 0 && ::fsync(fd) == 0;
+        ::close(fd);
+        return failed("Cannot write", shown, sentence(e), restored ? kept : "The file may now be incomplete.");
+    }
+    if (::close(fd) != 0) return failed("Cannot write", shown, sentence(errno), "The file may now be incomplete.");
     return {true, {}};
+}
+
+// Where a save's new file goes and what it replaces, or why the target cannot be replaced.
+struct Target {
+    std::string path;        // the file the name finally leads to
+    bool exists = false;
+    struct stat st {};
+    std::string refusal;     // a sentence; empty when the target may be replaced
+};
+
+Target inspect(const std::string& path) {
+    Target t;
+    t.path = finalTarget(path);
+    t.exists = ::stat(t.path.c_str(), &t.st) == 0;
+    if (t.exists && !S_ISREG(t.st.st_mode)) t.refusal = notRegular(t.st.st_mode);
+    return t;
+}
+
+// A new file beside the target, with the mode the target has or a new file gets.
+int makeNewFile(const Target& t, std::string* tmp) {
+    *tmp = folderOf(t.path) + "/.hbridge-save-XXXXXX";
+    const int fd = mkostemp(tmp->data(), O_CLOEXEC);
+    if (fd >= 0) fchmod(fd, t.exists ? (t.st.st_mode & 07777) : (0666 & ~currentUmask()));
+    return fd;
 }
 
 }  // namespace
 
 WriteResult writeFileSafely(const std::string& path, const std::string& bytes) {
-    const std::string target = finalTarget(path);
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode)) return failed("Cannot write", path, EINVAL, " It is not a regular file.");
-
-    std::string tmp = folderOf(target) + "/.hbridge-save-XXXXXX";
-    const int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    const Target t = inspect(path);
+    if (!t.refusal.empty()) return failed("Cannot write", path, t.refusal);
+    std::string tmp;
+    const int fd = makeNewFile(t, &tmp);
     if (fd < 0) {
         const int e = errno;
-        if (exists && (e == EACCES || e == EPERM) && access(target.c_str(), W_OK) == 0)
-            return writeInPlace(path, target, bytes, e);
-        return failed("Cannot create", path, e);
+        if (t.exists && (e == EACCES || e == EPERM) && access(t.path.c_str(), W_OK) == 0)
+            return writeInPlace(path, t.path, bytes, e);
+        return failed("Cannot create", path, sentence(e));
     }
-    const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~currentUmask());
-    fchmod(fd, mode);
     bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
     int e = errno;
     if (::close(fd) != 0 && ok) ok = false, e = errno;
+    const std::string kept = t.exists ? "The file was left as it was." : "";
     if (!ok) {
         ::unlink(tmp.c_str());
-        return failed("Cannot write", path, e);
+        return failed("Cannot write", path, sentence(e), kept);
     }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    if (::rename(tmp.c_str(), t.path.c_str()) != 0) {
         e = errno;
         ::unlink(tmp.c_str());
-        return failed("Cannot create", path, e);
+        return failed("Cannot create", path, sentence(e), kept);
     }
     return {true, {}};
+}
+
+SafeStream::~SafeStream() { discard(); }
+
+bool SafeStream::open(const std::string& path, const Refuse& refuse) {
+    discard();
+    shown_ = path;
+    error_.clear();
+    const Target t = inspect(path);
+    std::string refusal = t.refusal;
+    if (refusal.empty() && t.exists && refuse.ino != 0 && t.st.st_dev == refuse.dev && t.st.st_ino == refuse.ino)
+        refusal = refuse.why;
+    if (refusal.empty() && t.exists && refuse.linkedFile && t.st.st_nlink > 1)
+        refusal = "It has more than one name (hard links), and the other names would keep the old content.";
+    if (!refusal.empty()) {
+        error_ = failed("Cannot write", path, refusal).error;
+        return false;
+    }
+    target_ = t.path;
+    existed_ = t.exists;
+    fd_ = makeNewFile(t, &tmp_);
+    if (fd_ < 0) {
+        error_ = failed("Cannot create", path, sentence(errno)).error;
+        tmp_.clear();
+        return false;
+    }
+    return true;
+}
+
+bool SafeStream::write(const std::string& bytes) {
+    if (fd_ < 0) return false;
+    if (writeAll(fd_, bytes)) return true;
+    const int e = errno;
+    discard();
+    error_ = failed("Cannot write", shown_, sentence(e), existed_ ? "The file was left as it was." : "").error;
+    return false;
+}
+
+bool SafeStream::commit() {
+    if (fd_ < 0) return false;
+    bool ok = ::fsync(fd_) == 0;
+    int e = errno;
+    if (::close(fd_) != 0 && ok) ok = false, e = errno;
+    fd_ = -1;
+    if (ok && ::rename(tmp_.c_str(), target_.c_str()) != 0) ok = false, e = errno;
+    if (!ok) {
+        ::unlink(tmp_.c_str());
+        error_ = failed("Cannot write", shown_, sentence(e), existed_ ? "The file was left as it was." : "").error;
+    }
+    tmp_.clear();
+    return ok;
+}
+
+void SafeStream::discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!tmp_.empty()) ::unlink(tmp_.c_str());
+    tmp_.clear();
 }
 
 }  // namespace hb
