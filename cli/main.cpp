@@ -3,10 +3,12 @@
 // info and monitor change nothing on the board. Messages go to standard error,
 // data to standard output or a named file.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +28,7 @@
 #include "monitor/conversions.h"
 #include "monitor/reply_decoder.h"
 #include "util/format.h"
+#include "util/safe_write.h"
 
 using namespace hb;
 using Clock = std::chrono::steady_clock;
@@ -33,7 +36,39 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 volatile sig_atomic_t g_signal = 0;
-void onSignal(int s) { g_signal = s; }
+const Clock::time_point g_start = Clock::now();
+
+void onSignal(int s, siginfo_t* info, void*) {
+    // A write past the file-size limit raises SIGXFSZ in the writing process
+    // itself: the write then fails with EFBIG, and the run ends as a file error.
+    if (s == SIGXFSZ && info && info->si_code == SI_USER && info->si_pid == getpid()) return;
+    if (!g_signal) g_signal = s;
+}
+
+// Every signal that would end the process and can be caught ends the run the same
+// way: the loops see g_signal, a motor the command started is stopped, the output
+// is finished and the adapter closed, and the exit code is 128 + the signal's
+// number. A hang-up that was already ignored when the tool started (nohup) stays
+// ignored. Faults of the program itself (SIGSEGV and the like) are left alone.
+void catchEndingSignals() {
+    struct sigaction sa {};
+    sa.sa_sigaction = onSignal;
+    sa.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    std::vector<int> ending = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                               SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGXCPU, SIGXFSZ};
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) ending.push_back(s);
+    for (int s : ending) {
+        struct sigaction old {};
+        if (s == SIGHUP && sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(s, &sa, nullptr);
+    }
+    signal(SIGPIPE, SIG_IGN);
+}
+
+long msSinceStart() {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - g_start).count());
+}
 
 class SleepWaiter : public link::Waiter {
 public:
@@ -51,6 +86,7 @@ public:
     bool portStatusSeen = false;
     int32_t writeErrors = 0;
     std::function<void(const proto::Frame&)> onFrame;  // every block, before it is decoded
+    FILE* sendLog = nullptr;  // HBRIDGE_SEND_LOG: every frame sent, with the time it left
 
     // link::LinkView and monitor::DecoderView
     void showConnectionState(link::ConnectionState s) override { state = s; }
@@ -58,7 +94,9 @@ public:
     void showCounter(link::Counter c, int32_t v) override {
         if (c == link::Counter::WriteError) writeErrors = v;
     }
-    void logSent(const std::string&) override {}
+    void logSent(const std::string& line) override {
+        if (sendLog) std::fprintf(sendLog, "%ld%s\n", msSinceStart(), line.c_str()), std::fflush(sendLog);
+    }
     void frameReceived(const proto::Frame& b) override {
         if (b[0] == proto::kGroupBoard && b[1] == 0x1F) project = b[4];
         if (b[0] == proto::kGroupBoard && b[1] == 0x05) portStatusSeen = true;
@@ -111,12 +149,22 @@ public:
     CliView view;
     link::Link link{driver, waiter, view, view};
 
-    // Opens the adapter and runs the board test; an exit code when that failed.
-    std::optional<int> open() {
+    // Opens the adapter and runs the board test, again up to `retries` times when
+    // the board did not answer (a busy machine can delay the answer past the
+    // test's wait); an exit code when that failed.
+    std::optional<int> open(int retries) {
         link.OpenPort();
         if (view.state == link::ConnectionState::NotOpened) {
             std::fprintf(stderr, "hbridge-cli: %s\n", driver.lastOpenError().c_str());
             return cli::kNoAdapter;
+        }
+        for (int i = 1; view.state == link::ConnectionState::NotResponding && i <= retries && !g_signal; ++i) {
+            std::fprintf(stderr, "hbridge-cli: the board did not answer the board test; trying again (%d of %d)\n", i,
+                         retries);
+            if (link.TestCommunication()) {
+                view.showConnectionState(link::ConnectionState::Connected);
+                view.startApplication();
+            }
         }
         if (view.state != link::ConnectionState::Connected) {
             std::fprintf(stderr, "hbridge-cli: the board did not answer the board test\n");
@@ -207,26 +255,75 @@ int info(Session& s, bool json) {
     return cli::kDone;
 }
 
+// Where a command's rows go: standard output, or a file that is recorded beside
+// its target and replaces it when the run ends (a run cut short by a signal, a
+// fault or a lost adapter keeps the rows it took; a failed write keeps the old
+// file whole). Made ready before the adapter is opened, so that nothing reaches
+// the board when the output cannot be made.
+class Output {
+public:
+    // False after a message. toStdoutByDefault: rows go to standard output when no
+    // file is named. played: the profile the command reads, which must not be the output.
+    bool prepare(const std::string& path, bool toStdoutByDefault, const std::string& played) {
+        if (path == "-" || (path.empty() && toStdoutByDefault)) {
+            toStdout_ = true;
+            return true;
+        }
+        if (path.empty()) return true;
+        path_ = path;
+        SafeStream::Refuse refuse{true, 0, 0, "It is the profile being played."};
+        struct stat st {};
+        if (!played.empty() && ::stat(played.c_str(), &st) == 0) refuse.dev = st.st_dev, refuse.ino = st.st_ino;
+        if (!stream_.open(path, refuse)) {
+            std::fprintf(stderr, "hbridge-cli: %s\n", stream_.error().c_str());
+            return false;
+        }
+        if (isatty(2))
+            std::fprintf(stderr, "hbridge-cli: recording into \"%s\"; it replaces \"%s\" when the run ends\n",
+                         stream_.newFilePath().c_str(), path.c_str());
+        return true;
+    }
+    bool active() const { return toStdout_ || !path_.empty(); }
+    // Each row reaches the file as it is taken; false once writing failed.
+    bool write(const std::string& line) {
+        if (failed_) return false;
+        if (toStdout_) failed_ = std::fprintf(stdout, "%s\n", line.c_str()) < 0 || std::fflush(stdout) != 0;
+        else if (!path_.empty()) failed_ = !stream_.write(line + "\n");
+        if (failed_) errno_ = errno;
+        return !failed_;
+    }
+    bool failed() const { return failed_; }
+    // Finishes the output; an exit code when it could not be written, with a message.
+    std::optional<int> finish() {
+        if (toStdout_) {
+            // A reader that stopped reading standard output (| head) ends the run quietly.
+            if (!failed_ || errno_ == EPIPE) return std::nullopt;
+            std::fprintf(stderr, "hbridge-cli: cannot write standard output. %s.\n", std::strerror(errno_));
+            return cli::kFileError;
+        }
+        if (path_.empty() || (!failed_ && stream_.commit())) return std::nullopt;
+        std::fprintf(stderr, "hbridge-cli: %s\n", stream_.error().c_str());
+        return cli::kFileError;
+    }
+
+private:
+    SafeStream stream_;
+    std::string path_;
+    bool toStdout_ = false;
+    bool failed_ = false;
+    int errno_ = 0;
+};
+
 // The window's polling, with each reading recorded as a CSV row when asked:
 // the measurement rotation every 50 ms, the pre-driver's status every 300 ms when
 // a Kestro board is fitted, receive every 200 ms.
 class Recorder {
 public:
-    Recorder(Session& s, const cli::Options& o) : s_(s), o_(o) {}
+    Recorder(Session& s, const cli::Options& o, Output& out) : s_(s), o_(o), out_(out) {}
 
-    // Opens the output (the named file, or standard output when writing is asked
-    // for there); an exit code when it cannot.
-    std::optional<int> begin(bool toStdout) {
+    // Writes the header and starts the polling.
+    void begin() {
         start_ = Clock::now();
-        if (!o_.csvPath.empty()) {
-            out_ = std::fopen(o_.csvPath.c_str(), "w");
-            if (!out_) {
-                std::fprintf(stderr, "hbridge-cli: cannot create file \"%s\". %s\n", o_.csvPath.c_str(), std::strerror(errno));
-                return cli::kFileError;
-            }
-        } else if (toStdout) {
-            out_ = stdout;
-        }
         write("time_ms,reading,value");
         monitor::BoardState& board = s_.view.board;
         s_.view.onFrame = [this, &board](const proto::Frame& b) {
@@ -253,7 +350,6 @@ public:
         };
         s_.link.send(proto::readPortStatus());
         s_.link.send(proto::checkTorq());
-        return std::nullopt;
     }
     // One 50 ms step of the polling; false when the adapter was lost.
     bool step() {
@@ -265,19 +361,10 @@ public:
     }
     // Stop when a fault was seen and the run should end on one.
     bool faultStop() const { return o_.failOnFault && faultSeen_; }
-    bool writeFailed() const { return writeFailed_; }
-    // Closes the output; the exit code of the run given what happened.
+    bool writeFailed() const { return out_.failed(); }
+    // Finishes the output; the exit code of the run given what happened.
     int end(int code) {
-        if (out_ && out_ != stdout && std::fclose(out_) != 0) writeFailed_ = true;
-        const bool toStdout = out_ == stdout;
-        out_ = nullptr;
-        // A reader that stopped reading standard output (| head) ends the run quietly.
-        if (writeFailed_ && toStdout && errno == EPIPE) return code;
-        if (writeFailed_) {
-            std::fprintf(stderr, "hbridge-cli: cannot write \"%s\". %s\n",
-                         o_.csvPath.empty() ? "standard output" : o_.csvPath.c_str(), std::strerror(errno));
-            return cli::kFileError;
-        }
+        if (const auto failed = out_.finish()) return *failed;
         if (code == cli::kDone && faultStop()) {
             std::fprintf(stderr, "hbridge-cli: a fault was seen\n");
             return cli::kFault;
@@ -287,8 +374,7 @@ public:
 
 private:
     void write(const std::string& line) {
-        // Each row reaches the file as it is taken, so a run cut short keeps what it recorded.
-        if (out_ && (std::fprintf(out_, "%s\n", line.c_str()) < 0 || std::fflush(out_) != 0)) writeFailed_ = true;
+        if (out_.active()) out_.write(line);
     }
     void row(const char* reading, const std::string& value) {
         const long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count());
@@ -297,16 +383,15 @@ private:
 
     Session& s_;
     const cli::Options& o_;
-    FILE* out_ = nullptr;
+    Output& out_;
     Clock::time_point start_;
     int tick_ = 0;
-    bool writeFailed_ = false;
     bool faultSeen_ = false;
 };
 
-int monitorRun(Session& s, const cli::Options& o) {
-    Recorder r(s, o);
-    if (const auto failed = r.begin(true)) return *failed;
+int monitorRun(Session& s, const cli::Options& o, Output& out) {
+    Recorder r(s, o, out);
+    r.begin();
     const auto end = Clock::now() + std::chrono::milliseconds(static_cast<long>(o.durationS * 1000));
     int code = cli::kDone;
     while (!g_signal && (o.durationS == 0 || Clock::now() < end) && !r.writeFailed() && !r.faultStop()) {
@@ -319,31 +404,26 @@ int monitorRun(Session& s, const cli::Options& o) {
     return r.end(code);
 }
 
-// Reads a profile file into the table as the window opens one, which also empties
-// the board's offline buffer ("Clear Off-line_Buffer"); false after an error message.
-bool loadProfile(Session& s, const std::string& path, profiles::ProfileTable& table) {
-    const profiles::FileResult file = profiles::readProfileFile(path);
-    if (!file.ok) {
-        std::fprintf(stderr, "hbridge-cli: %s\n", file.error.c_str());
-        return false;
-    }
+// Puts a profile file's lines (read before the adapter was opened) into the table
+// as the window opens a file, which also empties the board's offline buffer
+// ("Clear Off-line_Buffer").
+void loadProfile(Session& s, const std::vector<std::string>& lines, profiles::ProfileTable& table) {
     table.initClear();
-    table.load(file.lines);
+    table.load(lines);
     s.link.send(proto::clearOfflineBuffer());
-    return true;
 }
 
 // Plays a profile file as the window plays it after opening that file: one row
 // per 200 ms tick, a delay row's wait on top of its tick, rows that cannot be
 // read skipped (and reported here). Readings are recorded meanwhile when asked.
-int playRun(Session& s, const cli::Options& o) {
+int playRun(Session& s, const cli::Options& o, const std::vector<std::string>& lines, Output& out) {
     profiles::ProfileTable table;
-    if (!loadProfile(s, o.profilePath, table)) return cli::kFileError;
+    loadProfile(s, lines, table);
     table.InfiniteLoop = o.repeat == 0;
     profiles::PlaybackStepper stepper(table);
     stepper.start(o.repeat == 0 ? 1 : o.repeat);
-    Recorder r(s, o);
-    if (const auto failed = r.begin(false)) return *failed;
+    Recorder r(s, o, out);
+    r.begin();
     const bool progress = isatty(2);
     int code = cli::kDone;
     MotorWatch motor;
@@ -379,6 +459,7 @@ int sendRun(Session& s, const cli::Options& o) {
     s.view.onFrame = [](const proto::Frame& b) { std::printf("%s\n", proto::logLine(b, proto::replyLogName(b)).c_str()); };
     MotorWatch motor;
     for (const proto::Frame& f : o.frames) {
+        if (g_signal) break;
         s.link.send({f, "Command"});
         motor.saw(f);
     }
@@ -390,9 +471,9 @@ int sendRun(Session& s, const cli::Options& o) {
 // Downloads a profile into the board's offline buffer as "Send to Micro" does:
 // every readable row with bit 7 of its group byte set, in one run, up to the
 // first "/0" row. Opening the file has emptied the buffer first.
-int downloadRun(Session& s, const cli::Options& o) {
+int downloadRun(Session& s, const std::vector<std::string>& lines) {
     profiles::ProfileTable table;
-    if (!loadProfile(s, o.profilePath, table)) return cli::kFileError;
+    loadProfile(s, lines, table);
     std::vector<int> skipped;
     const std::vector<proto::Frame> frames = profiles::downloadFrames(table, &skipped);
     for (int row : skipped) reportSkipped(row);
@@ -476,21 +557,32 @@ int main(int argc, char** argv) {
         std::printf("hbridge-cli %s\n", HBRIDGE_VERSION);
         return cli::kDone;
     }
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+    catchEndingSignals();
+
+    // Every file the command needs is checked before the adapter is opened, so that
+    // a command that cannot finish sends nothing.
+    profiles::FileResult profile;
+    if (o.command == C::Play || o.command == C::Download) {
+        profile = profiles::readProfileFile(o.profilePath);
+        if (!profile.ok) {
+            std::fprintf(stderr, "hbridge-cli: %s\n", profile.error.c_str());
+            return cli::kFileError;
+        }
+    }
+    Output out;
+    if (!out.prepare(o.csvPath, o.command == C::Monitor, o.command == C::Play ? o.profilePath : "")) return cli::kFileError;
 
     Session s;
-    if (const auto failed = s.open()) return *failed;
+    if (const char* log = std::getenv("HBRIDGE_SEND_LOG")) s.view.sendLog = std::fopen(log, "a");
+    if (const auto failed = s.open(o.retries)) return g_signal ? 128 + g_signal : *failed;
     int code = cli::kDone;
-    switch (o.command) {
+    // A signal during the board test ends the run before the command sends anything.
+    if (!g_signal) switch (o.command) {
         case C::Info: code = info(s, o.json); break;
-        case C::Monitor: code = monitorRun(s, o); break;
+        case C::Monitor: code = monitorRun(s, o, out); break;
         case C::Send: code = sendRun(s, o); break;
-        case C::Play: code = playRun(s, o); break;
-        case C::Download: code = downloadRun(s, o); break;
+        case C::Play: code = playRun(s, o, profile.lines, out); break;
+        case C::Download: code = downloadRun(s, profile.lines); break;
         case C::Offline: code = offlineRun(s, o); break;
         case C::Registers: code = registersRun(s, o); break;
         default: break;
@@ -500,7 +592,7 @@ int main(int argc, char** argv) {
     // What went to standard output must have reached it; a reader that stopped
     // reading (| head) is no error.
     if (std::fflush(stdout) != 0 && errno != EPIPE && code == cli::kDone) {
-        std::fprintf(stderr, "hbridge-cli: cannot write standard output. %s\n", std::strerror(errno));
+        std::fprintf(stderr, "hbridge-cli: cannot write standard output. %s.\n", std::strerror(errno));
         return cli::kFileError;
     }
     return code;

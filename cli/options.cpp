@@ -8,11 +8,18 @@
 namespace hb::cli {
 namespace {
 
+// A number written in decimal: digits, with a fraction after one point. No sign,
+// exponent, hexadecimal or words ("0x10", "1e3", "inf" are not numbers here).
 std::optional<double> number(const std::string& s) {
-    if (s.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (*end || !(v >= 0) || v > 1e9) return std::nullopt;
+    size_t digits = 0, points = 0;
+    for (char c : s) {
+        if (std::isdigit(static_cast<unsigned char>(c))) ++digits;
+        else if (c == '.' && ++points == 1) continue;
+        else return std::nullopt;
+    }
+    if (digits == 0 || s.front() == '.' || s.back() == '.') return std::nullopt;
+    const double v = std::strtod(s.c_str(), nullptr);
+    if (v > 1e9) return std::nullopt;
     return v;
 }
 
@@ -42,22 +49,27 @@ std::string parseSet(const std::string& a, std::vector<std::pair<int, uint8_t>>&
 }  // namespace
 
 std::vector<proto::Frame> parseHexFrames(const std::vector<std::string>& words) {
-    std::string digits;
-    for (const std::string& w : words)
-        for (char c : w)
-            if (!std::isspace(static_cast<unsigned char>(c))) digits += c;
-    std::vector<proto::Frame> frames;
-    if (digits.empty() || digits.size() % 10 != 0) return frames;
-    for (size_t f = 0; f < digits.size(); f += 10) {
-        proto::Frame frame{};
-        for (size_t b = 0; b < 5; ++b) {
-            const std::string two = digits.substr(f + 2 * b, 2);
-            if (!std::isxdigit(static_cast<unsigned char>(two[0])) || !std::isxdigit(static_cast<unsigned char>(two[1])))
+    // Every byte is a word of its own (an argument, or a part of one between blanks).
+    std::vector<uint8_t> bytes;
+    for (const std::string& w : words) {
+        size_t i = 0;
+        while (i < w.size()) {
+            if (std::isspace(static_cast<unsigned char>(w[i]))) {
+                ++i;
+                continue;
+            }
+            size_t end = i;
+            while (end < w.size() && !std::isspace(static_cast<unsigned char>(w[end]))) ++end;
+            if (end - i != 2 || !std::isxdigit(static_cast<unsigned char>(w[i])) ||
+                !std::isxdigit(static_cast<unsigned char>(w[i + 1])))
                 return {};
-            frame[b] = static_cast<uint8_t>(std::strtoul(two.c_str(), nullptr, 16));
+            bytes.push_back(static_cast<uint8_t>(std::strtoul(w.substr(i, 2).c_str(), nullptr, 16)));
+            i = end;
         }
-        frames.push_back(frame);
     }
+    std::vector<proto::Frame> frames;
+    if (bytes.empty() || bytes.size() % 5 != 0) return frames;
+    for (size_t f = 0; f < bytes.size(); f += 5) frames.push_back({bytes[f], bytes[f + 1], bytes[f + 2], bytes[f + 3], bytes[f + 4]});
     return frames;
 }
 
@@ -106,6 +118,14 @@ Options parseOptions(const std::vector<std::string>& args) {
         if (a == "--help" || a == "-h") {
             o.command = C::Help;
             return o;
+        }
+        if (a == "--retries" && !inSet) {
+            const auto v = value("a number of tries");
+            if (!v) return o;
+            const auto d = number(*v);
+            if (!d || *d > 100 || *d != static_cast<int>(*d)) return o.error = "--retries needs a whole number from 0 to 100", o;
+            o.retries = static_cast<int>(*d);
+            continue;
         }
         const bool offlinePlay = o.command == C::Offline && o.offline == Options::Offline::Play;
         if (a.rfind("--", 0) == 0) inSet = false;

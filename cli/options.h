@@ -27,7 +27,7 @@ struct Options {
     enum class Offline { Play, Stop, Clear } offline = Offline::Play;
     bool json = false;                  // info
     double durationS = 0;               // monitor: 0 = until Ctrl-C
-    std::string csvPath;                // monitor: "" = standard output
+    std::string csvPath;                // monitor, play: "" = none (monitor: standard output), "-" = standard output
     std::optional<float> kfactor, rsense;  // monitor: override the board type's factors
     std::vector<proto::Frame> frames;   // send
     int waitMs = 500;                   // send
@@ -35,14 +35,16 @@ struct Options {
     bool failOnFault = false;           // monitor, play: end with kFault after the row that shows one
     std::string profilePath;            // play, download
     int repeat = 1;                     // play: passes, 0 = until Ctrl-C; offline play: the board's count
+    int retries = 2;                    // board tests tried again before the board counts as silent
     std::vector<std::pair<int, uint8_t>> sets;  // registers --set: register 1..3 and its new value
     std::string error;                  // a usage error; empty when the line is good
 };
 
 Options parseOptions(const std::vector<std::string>& args);
 
-// Frames written as hexadecimal bytes, five to a frame: "01 0C 00 00 00" as five
-// arguments, or "010C000000" as one. Empty when the text is no whole frames.
+// Frames written as hexadecimal bytes of two digits each, five to a frame:
+// "01 0C 00 00 00" as five arguments or as one with blanks between the bytes.
+// Empty when the text is not whole frames of such bytes.
 std::vector<proto::Frame> parseHexFrames(const std::vector<std::string>& words);
 
 const char* usageText();

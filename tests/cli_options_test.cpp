@@ -26,14 +26,30 @@ TEST(CliOptions, CommandsAndTheirOptions) {
         {{"monitor", "--duration"}, C::Monitor, false},    // a value missing
         {{"monitor", "--duration", "0"}, C::Monitor, false},
         {{"monitor", "--duration", "-1"}, C::Monitor, false},
+        // Durations and counts are decimal.
+        {{"monitor", "--duration", "0x10"}, C::Monitor, false},
+        {{"monitor", "--duration", "1e3"}, C::Monitor, false},
+        {{"monitor", "--duration", "inf"}, C::Monitor, false},
+        {{"monitor", "--duration", ".5"}, C::Monitor, false},
+        {{"monitor", "--duration", "0.5"}, C::Monitor, true},
+        {{"send", "01", "0C", "00", "00", "00", "--wait", "0x20"}, C::Send, false},
+        {{"info", "--retries", "0"}, C::Info, true},
+        {{"play", "p.txt", "--retries", "5", "--csv", "-"}, C::Play, true},
+        {{"info", "--retries", "-1"}, C::Info, false},
+        {{"info", "--retries", "2.5"}, C::Info, false},
+        {{"info", "--retries"}, C::Info, false},
         {{"monitor", "--kfactor", "790"}, C::Monitor, false},  // only with --rsense
         {{"monitor", "--kfactor", "790", "--rsense", "1000"}, C::Monitor, true},
         {{"monitor", "--rsense", "0", "--kfactor", "1"}, C::Monitor, false},
         {{"monitor", "--help"}, C::Help, true},
         {{"send", "01", "0C", "00", "00", "00"}, C::Send, true},
-        {{"send", "010C000000", "01 0B 00 00 00", "--wait", "100"}, C::Send, true},
+        {{"send", "01 0C 00 00 00", "01", "0B 00", "00 00", "--wait", "100"}, C::Send, true},
         {{"send", "01", "0C"}, C::Send, false},            // not a whole frame
-        {{"send", "zz0C000000"}, C::Send, false},
+        {{"send", "010203", "0405"}, C::Send, false},      // bytes run together
+        {{"send", "010C000000"}, C::Send, false},
+        {{"send", "1", "0C", "00", "00", "00"}, C::Send, false},  // one digit
+        {{"send", "0x01", "0C", "00", "00", "00"}, C::Send, false},
+        {{"send", "zz", "0C", "00", "00", "00"}, C::Send, false},
         {{"send"}, C::Send, false},
         {{"play", "p.txt", "--repeat", "0", "--csv", "r.csv", "--fail-on-fault", "--keep-running"}, C::Play, true},
         {{"play", "--repeat", "2"}, C::Play, false},       // no profile
@@ -79,7 +95,9 @@ TEST(CliOptions, CommandsAndTheirOptions) {
     EXPECT_EQ(m.csvPath, "r.csv");
     EXPECT_EQ(*m.kfactor, 5100.0f);
     EXPECT_EQ(*m.rsense, 1500.0f);
-    const Options s = parseOptions({"send", "010C000000", "01", "01", "03", "00", "01", "--keep-running"});
+    EXPECT_EQ(m.retries, 2);
+    EXPECT_EQ(parseOptions({"info", "--retries", "7"}).retries, 7);
+    const Options s = parseOptions({"send", "01 0C 00 00 00", "01", "01", "03", "00", "01", "--keep-running"});
     ASSERT_EQ(s.frames.size(), 2u);
     EXPECT_EQ(s.frames[1], (hb::proto::Frame{1, 1, 3, 0, 1}));
     EXPECT_TRUE(s.keepRunning);

@@ -15,6 +15,9 @@ settle() {
   local n=-1 m
   while m=$(wc -l <"$work/sim.log"); [ "$m" != "$n" ]; do n=$m; sleep 0.3; done
 }
+# What a run records while it runs: the new file beside its target, which
+# replaces the target when the run ends.
+recording() { cat "$work"/.hbridge-save-* 2>/dev/null || true; }
 fail() {
   echo "FAIL: $*"
   for f in "$work"/*; do [ -f "$f" ] && { echo "== $f"; head -30 "$f"; }; done
@@ -80,54 +83,80 @@ amps = [float(r["value"]) for r in csv.DictReader(open(sys.argv[1])) if r["readi
 assert len(amps) >= 3 and min(amps) > 4, amps
 PY
 
-# A motor started by send is stopped before the adapter closes, also after SIGTERM.
+# A motor started by send is stopped before the adapter closes, also after a signal.
 "$cli" send 01 01 03 00 01 --wait 200 >/dev/null || fail "send start exited $?"
 settle
 tail -1 "$work/sim.log" | grep -q ' 01 01 03 00 00$' || fail "the motor was left running"
-# SIGTERM once the motor has started: 143, and the stop is the last frame. The
-# arguments are a hbridge-cli command line that starts the motor and keeps running.
-sigterm_stops_motor() {
-  local status=0
+# A signal once the motor has started: 128 + its number, as the shell reports it,
+# and the stop is the last frame. The arguments are the signal and a hbridge-cli
+# command line that starts the motor and keeps running.
+signal_stops_motor() {
+  local sig=$1 status=0 before
+  shift
+  settle
+  before=$(wc -l <"$work/sim.log")
   "$cli" "$@" >/dev/null 2>&1 &
   clipid=$!
-  for _ in $(seq 100); do tail -3 "$work/sim.log" | grep -q ' 01 01 03 00 01$' && break; sleep 0.1; done
-  kill -TERM "$clipid"
+  for _ in $(seq 100); do tail -n +"$((before + 1))" "$work/sim.log" | grep -q ' 01 01 03 00 01$' && break; sleep 0.1; done
+  kill "-$sig" "$clipid"
   wait "$clipid" || status=$?
-  [ "$status" = 143 ] || fail "SIGTERM ended $1 with $status, not 143"
+  [ "$status" = "$((128 + $(kill -l "$sig")))" ] || fail "SIG$sig ended $1 with $status"
   settle
-  tail -1 "$work/sim.log" | grep -q ' 01 01 03 00 00$' || fail "SIGTERM left the motor that $1 started running"
+  tail -1 "$work/sim.log" | grep -q ' 01 01 03 00 00$' || fail "SIG$sig left the motor that $1 started running"
 }
-sigterm_stops_motor send 01 01 03 00 01 --wait 30000
+# Every signal that ends a process by default and can be caught: a closed terminal
+# (HUP), Ctrl-C, Ctrl-\\, kill, the user's own signals and a timer.
+for sig in HUP INT QUIT TERM USR1 USR2 ALRM; do
+  signal_stops_motor "$sig" send 01 01 03 00 01 --wait 30000
+done
+# The file-size limit's own signal, sent from outside, ends the run the same way.
+signal_stops_motor XFSZ send 01 01 03 00 01 --wait 30000
+# Under nohup a hang-up is ignored, as nohup asks: the run goes on to its end.
+settle
+before=$(wc -l <"$work/sim.log")
+nohup "$cli" send 01 01 03 00 01 --wait 1500 >/dev/null 2>&1 &
+clipid=$!
+for _ in $(seq 100); do tail -n +"$((before + 1))" "$work/sim.log" | grep -q ' 01 01 03 00 01$' && break; sleep 0.1; done
+kill -HUP "$clipid"
+status=0; wait "$clipid" || status=$?
+[ "$status" = 0 ] || fail "a hang-up under nohup ended send with $status"
 
 # play: the window's frames in order, one row per 200 ms, the delay on top of its
 # tick (gaps checked as lower bounds only), and the motor stopped at the end.
 printf '%s\r\n' '0x01,0x01,0x02,0x00,0x28,"  ->  PWM duty 40 %"' '0x01,0x01,0x03,0x00,0x01,"  ->  Motor Start"' \
   '0x01,0x10,0x04,0x01,0x2C,"  ->  Delay 300 ms"' '0x01,0x01,0x02,0x00,0x14,"  ->  PWM duty 20 %"' \
   '0x01,0x01,0x02,0x00,0x00,"  ->  PWM duty 0 %"' >"$work/profile.txt"
+# The pace is read from the tool's own log of send times, which a busy machine
+# cannot shorten (the simulator's receive times can bunch up under load).
 settle
 before=$(wc -l <"$work/sim.log")
-"$cli" play "$work/profile.txt" --csv "$work/play.csv" 2>"$work/play.err" || fail "play exited $?"
+HBRIDGE_SEND_LOG="$work/sent.log" "$cli" play "$work/profile.txt" --csv "$work/play.csv" 2>"$work/play.err" ||
+  fail "play exited $?"
 settle
-tail -n +"$((before + 1))" "$work/sim.log" | grep -v -E '^[0-9]+ (01 0[BCD56]|01 02|03 40|7F 5A) ' >"$work/played.log" || true
-python3 - "$work/played.log" <<'PY' || fail "play order or pace"
+tail -n +"$((before + 1))" "$work/sim.log" | grep -v -E '^[0-9]+ (01 0[BCD56]|01 02|03 40|7F 5A) ' | cut -d' ' -f2- \
+  >"$work/played.log" || true
+grep -v -E '^[0-9]+ (01 0[BCD56]|01 02|03 40) ' "$work/sent.log" >"$work/sent-played.log" || true
+python3 - "$work/played.log" "$work/sent-played.log" <<'PY' || fail "play order or pace"
 import sys
-rows = [l.split(" ", 1) for l in open(sys.argv[1]).read().splitlines()]
-frames = [f for _, f in rows]
+frames = open(sys.argv[1]).read().splitlines()
+rows = [l.split(None, 6) for l in open(sys.argv[2]).read().splitlines()]
+assert [" ".join(r[1:6]) for r in rows] == frames, (rows, frames)
 # Opening the file empties the board's offline buffer, as in the window.
 want = ["01 10 01 00 00", "01 01 02 00 28", "01 01 03 00 01", "01 01 02 00 14", "01 01 02 00 00", "01 01 03 00 00"]
 assert frames == want, frames
-t = [int(ms) for ms, _ in rows]
+t = [int(r[0]) for r in rows]
 gaps = [b - a for a, b in zip(t, t[1:])]
-assert gaps[1] >= 195, gaps          # one row per tick
-assert gaps[2] >= 495, gaps          # the delay row's tick and its 300 ms
-assert gaps[3] >= 195, gaps
+assert gaps[1] >= 190, gaps          # one row per tick
+assert gaps[2] >= 490, gaps          # the delay row's tick and its 300 ms
+assert gaps[3] >= 190, gaps
 PY
 grep -q '^[0-9]*,battery_V,' "$work/play.csv" || fail "play recorded no readings"
 
-# SIGTERM during play: 143, and the motor the profile started is stopped.
+# A hang-up or SIGTERM during play: the motor the profile started is stopped.
 printf '%s\r\n' '0x01,0x01,0x03,0x00,0x01,"  ->  Motor Start"' '0x01,0x10,0x04,0xEA,0x60,"  ->  Delay 60000 ms"' \
   >"$work/long.txt"
-sigterm_stops_motor play "$work/long.txt"
+signal_stops_motor HUP play "$work/long.txt"
+signal_stops_motor TERM play "$work/long.txt" --csv "$work/long.csv"
 
 # A progress line goes to standard error when it is a terminal, and rows that
 # cannot be read are reported.
@@ -197,7 +226,7 @@ fault_ends_monitor() {
   local csv="$work/$1.csv" status=0
   "$cli" monitor --duration 60 --csv "$csv" --fail-on-fault &
   clipid=$!
-  for _ in $(seq 100); do grep -q 'battery_V' "$csv" 2>/dev/null && break; sleep 0.1; done
+  for _ in $(seq 100); do recording | grep -q 'battery_V' && break; sleep 0.1; done
   echo "$2" >&3
   wait "$clipid" || status=$?
   [ "$status" = 4 ] || fail "--fail-on-fault on $1 exited $status"
@@ -211,7 +240,7 @@ fault_ends_monitor predriver-flag "kestro-status 08 00" ',predriver_flags,0x.800
 # Ctrl-C ends monitor with 130 and a file whose rows are all whole.
 "$cli" monitor --duration 60 --csv "$work/int.csv" &
 clipid=$!
-for _ in $(seq 100); do [ "$(grep -c ',current_A,' "$work/int.csv" 2>/dev/null)" -ge 2 ] && break; sleep 0.1; done
+for _ in $(seq 100); do [ "$(recording | grep -c ',current_A,')" -ge 2 ] && break; sleep 0.1; done
 kill -INT "$clipid"
 status=0
 wait "$clipid" || status=$?
@@ -219,14 +248,88 @@ wait "$clipid" || status=$?
 [ -z "$(tail -c 1 "$work/int.csv")" ] || fail "Ctrl-C left a cut row"
 grep -vqE '^[0-9]+,[a-z_CVA]+,[0-9.x A-F-]+$' <(tail -n +2 "$work/int.csv") && fail "a malformed row after Ctrl-C"
 
-# A board that does not answer the board test: 3.
+# A board that does not answer the board test: 3, after the retries asked for.
 echo "silent on" >&3
 sleep 0.3
-status=0; "$cli" info 2>"$work/silent.err" || status=$?
+status=0; "$cli" info --retries 1 2>"$work/silent.err" || status=$?
 [ "$status" = 3 ] || fail "a silent board exited $status"
-grep -q 'did not answer the board test' "$work/silent.err" || fail "no reason given for 3"
+grep -q 'did not answer the board test; trying again (1 of 1)' "$work/silent.err" || fail "no word of the retry"
+tail -1 "$work/silent.err" | grep -q 'did not answer the board test$' || fail "no reason given for 3"
+# A board that answers only a later board test (as a busy machine can make it
+# seem): the retry finds it, and says so.
+settle
+before=$(wc -l <"$work/sim.log")
+"$cli" info --retries 5 >/dev/null 2>"$work/retry.err" &
+clipid=$!
+for _ in $(seq 100); do tail -n +"$((before + 1))" "$work/sim.log" | grep -q ' 7F 5A 55 AA 01$' && break; sleep 0.1; done
 echo "silent off" >&3
+status=0; wait "$clipid" || status=$?
+[ "$status" = 0 ] || fail "info after a missed board test exited $status"
+grep -q 'trying again (1 of 5)' "$work/retry.err" || fail "no word that a retry was needed"
 sleep 0.3
+
+# --csv never destroys or follows what it should not. Each of these is refused
+# with 5 before the adapter is opened: not a frame reaches the board.
+printf 'old\n' >"$work/kept.csv"
+ln "$work/kept.csv" "$work/other-name.csv"
+mkfifo "$work/fifo.csv"
+mkdir "$work/folder.csv"
+cp "$work/profile.txt" "$work/profile.copy"
+settle
+before=$(wc -l <"$work/sim.log")
+refused() {
+  local why=$1 status=0
+  shift
+  timeout 20 "$cli" "$@" 2>"$work/refused.err" || status=$?
+  [ "$status" = 5 ] || fail "$* exited $status, not 5"
+  grep -q "$why" "$work/refused.err" || fail "$* gave no reason: $(cat "$work/refused.err")"
+}
+refused 'It has more than one name' monitor --duration 1 --csv "$work/kept.csv"
+refused 'It is not a regular file.' monitor --duration 1 --csv "$work/fifo.csv"
+refused 'It is not a regular file.' monitor --duration 1 --csv /dev/null
+refused 'It is a folder, not a file.' monitor --duration 1 --csv "$work/folder.csv"
+refused 'It is the profile being played.' play "$work/profile.txt" --csv "$work/profile.txt"
+refused 'No such file or directory.' play "$work/profile.txt" --csv "$work/absent/x.csv"
+refused 'No such file or directory.' play "$work/absent.txt"
+refused 'No such file or directory.' download "$work/absent.txt"
+sleep 0.3
+settle
+[ "$(wc -l <"$work/sim.log")" = "$before" ] || fail "a refused command sent frames"
+[ "$(cat "$work/kept.csv")" = old ] || fail "a hard link's other name was written"
+cmp -s "$work/profile.txt" "$work/profile.copy" || fail "the profile being played was written"
+# A symbolic link is followed: the file it leads to is replaced, the link kept.
+ln -s kept-target.csv "$work/link.csv"
+"$cli" monitor --duration 1 --csv "$work/link.csv" || fail "monitor into a link exited $?"
+[ -L "$work/link.csv" ] && grep -q ',battery_V,' "$work/kept-target.csv" || fail "the link was not followed and kept"
+# --csv - is standard output.
+"$cli" monitor --duration 1 --csv - | grep -q ',battery_V,' || fail "--csv - wrote nothing to standard output"
+# A full disk (a real, small one) keeps the old file whole and ends with 5.
+if [ "$(id -u)" = 0 ] && mkdir "$work/small" && mount -t tmpfs -o size=64k tmpfs "$work/small" 2>/dev/null; then
+  printf 'old rows\n' >"$work/small/run.csv"
+  head -c 100000 /dev/zero >"$work/small/filler" 2>/dev/null || true
+  status=0; "$cli" monitor --duration 30 --csv "$work/small/run.csv" 2>"$work/full-disk.err" || status=$?
+  left=$(ls -A "$work/small" | tr '\n' ' ')
+  kept=$(cat "$work/small/run.csv")
+  umount "$work/small"
+  [ "$status" = 5 ] || fail "monitor onto a full disk exited $status"
+  grep -q 'No space left on device. The file was left as it was.' "$work/full-disk.err" || fail "no reason for the full disk"
+  [ "$kept" = "old rows" ] || fail "a full disk damaged the old file"
+  [ "$left" = "filler run.csv " ] || fail "a full disk left $left"
+fi
+# A file-size limit is a file error with its reason, not a silent death; a motor
+# that play started is still stopped.
+status=0; (ulimit -f 1; exec "$cli" monitor --duration 30 --csv "$work/limited.csv") 2>"$work/xfsz.err" || status=$?
+[ "$status" = 5 ] || fail "monitor under a file-size limit exited $status"
+grep -q 'File too large.' "$work/xfsz.err" || fail "no reason for the file-size limit"
+status=0; (ulimit -f 1; exec "$cli" monitor --duration 30 >"$work/limited.out") 2>"$work/xfsz.err" || status=$?
+[ "$status" = 5 ] || fail "monitor to standard output under a file-size limit exited $status"
+grep -q 'cannot write standard output. File too large.' "$work/xfsz.err" || fail "no reason for standard output"
+printf '%s\r\n' '0x01,0x01,0x03,0x00,0x01,"  ->  Motor Start"' '0x01,0x10,0x04,0xEA,0x60,"  ->  Delay 60000 ms"' \
+  >"$work/start.txt"
+status=0; (ulimit -f 1; exec "$cli" play "$work/start.txt" --csv "$work/limited.csv") 2>/dev/null || status=$?
+[ "$status" = 5 ] || fail "play under a file-size limit exited $status"
+settle
+tail -1 "$work/sim.log" | grep -q ' 01 01 03 00 00$' || fail "a file-size limit left the motor running"
 
 # Usage errors, an adapter held by another program, an adapter lost during the
 # run and a missing adapter have their own exit codes.
@@ -234,7 +337,7 @@ status=0; "$cli" frobnicate 2>/dev/null || status=$?
 [ "$status" = 1 ] || fail "a usage error exited $status"
 "$cli" monitor --duration 60 --csv "$work/lost.csv" 2>"$work/lost.err" &
 clipid=$!
-for _ in $(seq 100); do [ -s "$work/lost.csv" ] && break; sleep 0.1; done
+for _ in $(seq 100); do recording | grep -q ',battery_V,' && break; sleep 0.1; done
 status=0; "$cli" info 2>"$work/held.err" || status=$?
 [ "$status" = 2 ] || fail "an adapter held by another program exited $status"
 grep -q 'in use by another program' "$work/held.err" || fail "no word that the adapter is held"
@@ -243,6 +346,7 @@ status=0
 wait "$clipid" || status=$?
 [ "$status" = 6 ] || fail "the adapter lost during monitor exited $status"
 grep -q 'the adapter was lost' "$work/lost.err" || fail "no word that the adapter was lost"
+grep -q ',battery_V,' "$work/lost.csv" || fail "the rows taken before the adapter was lost were not kept"
 status=0; "$cli" info 2>"$work/noadapter.err" || status=$?
 [ "$status" = 2 ] || fail "no adapter exited $status"
 grep -q 'no adapter "H-Bridge" found' "$work/noadapter.err" || fail "no reason given"
