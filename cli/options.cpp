@@ -204,7 +204,8 @@ const char* usageText() {
            "                                    play a profile file as the window does (0 passes:\n"
            "                                    until Ctrl-C); the motor is stopped at the end\n"
            "  send HEX... [--wait MS] [--keep-running]\n"
-           "                                    send frames of five hex bytes, print the replies\n"
+           "                                    send frames of five bytes of two hex digits each\n"
+           "                                    (01 0C 00 00 00), print the replies\n"
            "                                    (a motor started by send is stopped at the end\n"
            "                                    unless --keep-running)\n"
            "  download PROFILE                  clear the board's offline buffer and download the\n"
@@ -214,12 +215,15 @@ const char* usageText() {
            "                                    it, or empties the buffer\n"
            "  registers [--set N=0xVV...]       the Kestro pre-driver's registers bit by bit;\n"
            "                                    --set writes configuration register N first\n"
+           "  --retries N                       every command: board tests tried again before\n"
+           "                                    exit code 3 (default 2)\n"
            "  --help, COMMAND --help            this text\n"
            "  --version                         the version\n\n"
            "Exit codes: 0 done, 1 usage, 2 no adapter found or it is held by another program,\n"
            "3 the board did not answer the board test, 4 a fault seen with --fail-on-fault,\n"
            "5 file error, 6 the adapter was lost, 7 no Kestro pre-driver answered (registers),\n"
-           "130 after Ctrl-C, 143 after SIGTERM.\n";
+           "128+N after signal N (129 hang-up, 130 Ctrl-C, 143 SIGTERM).\n"
+           "--csv FILE records into a new file beside FILE that replaces it when the run ends.\n";
 }
 
 }  // namespace hb::cli
