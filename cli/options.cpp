@@ -160,6 +160,7 @@ Options parseOptions(const std::vector<std::string>& args) {
         } else if ((o.command == C::Monitor || o.command == C::Play) && a == "--csv") {
             const auto v = value("a file name");
             if (!v) return o;
+            if (v->empty()) return o.error = "--csv needs a file name, or - for standard output", o;
             o.csvPath = *v;
         } else if (o.command == C::Monitor && (a == "--kfactor" || a == "--rsense")) {
             const auto v = value("a number");

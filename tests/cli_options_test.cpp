@@ -38,6 +38,7 @@ TEST(CliOptions, CommandsAndTheirOptions) {
         {{"info", "--retries", "-1"}, C::Info, false},
         {{"info", "--retries", "2.5"}, C::Info, false},
         {{"info", "--retries"}, C::Info, false},
+        {{"monitor", "--csv", ""}, C::Monitor, false},
         {{"monitor", "--kfactor", "790"}, C::Monitor, false},  // only with --rsense
         {{"monitor", "--kfactor", "790", "--rsense", "1000"}, C::Monitor, true},
         {{"monitor", "--rsense", "0", "--kfactor", "1"}, C::Monitor, false},
