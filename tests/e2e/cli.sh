@@ -15,6 +15,15 @@ settle() {
   local n=-1 m
   while m=$(wc -l <"$work/sim.log"); [ "$m" != "$n" ]; do n=$m; sleep 0.3; done
 }
+# A command typed on the simulator's console, waited for until the simulator has
+# taken it (it repeats each command on its standard error), however busy the machine.
+console() {
+  local n
+  n=$(grep -cxF "hbridge-sim: $1" "$work/sim.out" || true)
+  echo "$1" >&3
+  for _ in $(seq 200); do [ "$(grep -cxF "hbridge-sim: $1" "$work/sim.out")" -gt "$n" ] && return; sleep 0.05; done
+  fail "the simulator did not take \"$1\""
+}
 # What a run records while it runs: the new file beside its target, which
 # replaces the target when the run ends.
 recording() { cat "$work"/.hbridge-save-* 2>/dev/null || true; }
@@ -30,7 +39,7 @@ mkfifo "$work/console"
 pids+=($!)
 simpid=$!
 exec 3>"$work/console"
-for _ in $(seq 50); do [ -e "/tmp/hbridge-$(id -u)/adapters/H-Bridge/tty" ] && break; sleep 0.1; done
+for _ in $(seq 100); do [ -e "/tmp/hbridge-$(id -u)/adapters/H-Bridge/tty" ] && break; sleep 0.1; done
 
 # info --json: one JSON object with the simulator's boards.
 "$cli" info --json >"$work/info.json" || fail "info exited $?"
@@ -204,8 +213,7 @@ grep -q '^  D3 FW  *1$' "$work/registers.out" || fail "registers shows no FW bit
 grep -q '^Global status \[ 0x.. \]$' "$work/registers.out" || fail "registers shows no global status"
 status=0; "$cli" registers --set 1=0x80 2>/dev/null || status=$?
 [ "$status" = 1 ] || fail "a bit the window never sets was accepted ($status)"
-echo "daughter pivon" >&3
-sleep 0.3
+console "daughter pivon"
 status=0; "$cli" registers 2>"$work/nokestro.err" || status=$?
 [ "$status" = 7 ] || fail "registers without a Kestro pre-driver exited $status"
 grep -q 'no Kestro pre-driver (daughter board: Pivon)' "$work/nokestro.err" || fail "no reason given for 7"
@@ -216,8 +224,7 @@ before=$(wc -l <"$work/sim.log")
 settle
 tail -n +"$((before + 1))" "$work/sim.log" | grep -q ' 01 0C 00 00 00$' || fail "monitor on a Pivon board polled nothing"
 ! tail -n +"$((before + 1))" "$work/sim.log" | grep -q ' 03 40 ' || fail "monitor polled a pre-driver the board has not got"
-echo "daughter kestro" >&3
-sleep 0.3
+console "daughter kestro"
 
 # --fail-on-fault: a fault injected on the console ends the run with 4, and the row
 # that showed it is the file's last. Arguments: a name, the console command that
@@ -227,11 +234,11 @@ fault_ends_monitor() {
   "$cli" monitor --duration 60 --csv "$csv" --fail-on-fault &
   clipid=$!
   for _ in $(seq 100); do recording | grep -q 'battery_V' && break; sleep 0.1; done
-  echo "$2" >&3
+  console "$2"
   wait "$clipid" || status=$?
   [ "$status" = 4 ] || fail "--fail-on-fault on $1 exited $status"
   tail -1 "$csv" | grep -q "$3" || fail "the row that showed $1 is not the last"
-  echo "$4" >&3
+  console "$4"
 }
 fault_ends_monitor bridge-fault "fault a ot" ',bridge_faults,' "fault clear"
 # A lit pre-driver flag (here a thermal warning) ends it too.
@@ -249,8 +256,7 @@ wait "$clipid" || status=$?
 grep -vqE '^[0-9]+,[a-z_CVA]+,[0-9.x A-F-]+$' <(tail -n +2 "$work/int.csv") && fail "a malformed row after Ctrl-C"
 
 # A board that does not answer the board test: 3, after the retries asked for.
-echo "silent on" >&3
-sleep 0.3
+console "silent on"
 status=0; "$cli" info --retries 1 2>"$work/silent.err" || status=$?
 [ "$status" = 3 ] || fail "a silent board exited $status"
 grep -q 'did not answer the board test; trying again (1 of 1)' "$work/silent.err" || fail "no word of the retry"
@@ -262,7 +268,7 @@ before=$(wc -l <"$work/sim.log")
 "$cli" info --retries 5 >/dev/null 2>"$work/retry.err" &
 clipid=$!
 for _ in $(seq 100); do tail -n +"$((before + 1))" "$work/sim.log" | grep -q ' 7F 5A 55 AA 01$' && break; sleep 0.1; done
-echo "silent off" >&3
+console "silent off"
 status=0; wait "$clipid" || status=$?
 [ "$status" = 0 ] || fail "info after a missed board test exited $status"
 grep -q 'trying again (1 of 5)' "$work/retry.err" || fail "no word that a retry was needed"
