@@ -230,6 +230,7 @@ int info(Session& s, bool json) {
     const CliView& v = s.view;
     if (!s.pollUntil(2000, [&] { return v.project && v.portStatusSeen && v.boardTypeCode && battery && temperature; }))
         return lost();
+    if (g_signal) return cli::kDone;  // ended by a signal: nothing half-known is printed
     const std::string revision = v.revision ? format("%d.%d", *v.revision / 10, *v.revision % 10) : "";
     const auto type = v.boardTypeCode ? monitor::boardType(*v.boardTypeCode) : std::nullopt;
     const std::string typeName = type ? type->label : "unknown";
@@ -513,6 +514,7 @@ int registersRun(Session& s, const cli::Options& o) {
     };
     s.link.send(proto::readPortStatus());
     if (!s.pollUntil(2000, [&] { return s.view.portStatusSeen; })) return lost();
+    if (g_signal) return cli::kDone;
     if (!s.view.portStatusSeen || s.view.board.DaughterBoardCode != 1) {
         std::fprintf(stderr, "hbridge-cli: the board has no Kestro pre-driver (daughter board: %s)\n",
                      s.view.portStatusSeen ? daughterName(s.view.board.DaughterBoardCode) : "no answer");
@@ -523,6 +525,7 @@ int registersRun(Session& s, const cli::Options& o) {
     s.link.send(proto::spiStatusReg());
     const auto all = [&] { return config[0] && config[1] && config[2] && status; };
     if (!s.pollUntil(2000, all)) return lost();
+    if (g_signal) return cli::kDone;
     if (!all()) {
         std::fprintf(stderr, "hbridge-cli: the Kestro pre-driver did not answer\n");
         return cli::kNoPredriver;
