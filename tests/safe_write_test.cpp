@@ -140,11 +140,16 @@ TEST(SafeWriteInPlace, AFullDiskLeavesTheOldContentWhole) {
     std::ofstream(fs.path + "/filler") << std::string(30000, 'f');  // leaves about 12 KB free
     for (const std::string& p : {folder, path}) ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0);
     chmod(folder.c_str(), 0555);
+    struct stat before {}, after {};
+    stat(path.c_str(), &before);
     EXPECT_TRUE(asOrdinaryUser([&] {
         const hb::WriteResult r = writeFileSafely(path, std::string(40000, 'n'));
         return !r.ok && r.error == "Cannot write file \"" + path + "\". No space left on device. The file was left as it was.";
     }));
     EXPECT_EQ(slurp(path), old);
+    stat(path.c_str(), &after);  // the lack of room was found before a byte was touched
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_TRUE(asOrdinaryUser([&] { return writeFileSafely(path, "short").ok; }));  // what fits is saved in place
     EXPECT_EQ(slurp(path), "short");
     chmod(folder.c_str(), 0755);

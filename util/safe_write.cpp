@@ -106,7 +106,9 @@ WriteResult writeInPlace(const std::string& shown, const std::string& target, co
     if (bytes.size() > old.size()) {
         const int e = posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
         if (e != 0) {
-            (void)::ftruncate(fd, static_cast<off_t>(old.size()));
+            // Nothing was written: the file keeps its bytes and its times.
+            struct stat now {};
+            if (fstat(fd, &now) == 0 && now.st_size != st.st_size) (void)::ftruncate(fd, st.st_size);
             ::close(fd);
             return failed("Cannot write", shown, sentence(e), kept);
         }
