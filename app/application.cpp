@@ -32,7 +32,7 @@ bool HBridgeApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void HBridgeApplication::report(const QString& text) {
-    if (notifier_) notifier_->message(text, applicationName(), ui::MsgIcon::Error);
+    if (notifier_) notifier_->message(nullptr, text, applicationName(), ui::MsgIcon::Error);
 }
 
 void applyLook(QApplication& app) {

@@ -33,7 +33,7 @@ void TForm_Main::sendRow(int row) {
         send({*frame, proto::kConsoleText});
         return;
     }
-    deps_.notifier.message("Text did not contain valid hexadecimal characters ('0'..'F')", "FTDI",
+    deps_.notifier.message(this, "Text did not contain valid hexadecimal characters ('0'..'F')", "FTDI",
                            MsgIcon::Exclamation);
 }
 
