@@ -1,6 +1,8 @@
 // The program's windows under a real window manager (openbox on Xvfb), read back
 // from outside: the stacking order the manager keeps (_NET_CLIENT_LIST_STACKING,
-// WM_TRANSIENT_FOR with xprop).
+// WM_TRANSIENT_FOR with xprop) and the places of windows (xwininfo). Windows are
+// moved and closed from outside too (wmctrl), the way a user's drag and close
+// button reach the program.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -204,6 +206,53 @@ TEST(UnderAWindowManager, BoxesOfTheEditorOpenAboveIt) {
             EXPECT_TRUE(seen[i].aboveEditor) << c.what << ": " << seen[i].title.toStdString();
             EXPECT_EQ(seen[i].transientFor, editor) << c.what << ": " << seen[i].title.toStdString();
         }
+    }
+}
+
+// A secondary window moved by the user, closed with its close button and opened
+// again is the same window at the same place.
+TEST(UnderAWindowManager, ClosedWindowsComeBackWhereTheUserLeftThem) {
+    Program p;
+    const app::SecondaryWindows& s = p.windows.secondary;
+    const std::vector<std::pair<QWidget*, std::function<void()>>> windows = {
+        {static_cast<QWidget*>(s.spiHistory), [&] { p.main.Button_SPIHistory_FenwoClick(); }},
+        {static_cast<QWidget*>(s.driverConfig), [&] { p.main.Button_configClick(); }},
+        {static_cast<QWidget*>(s.currentMeasure), [&] { p.main.Button_CurrentMeasureClick(); }},
+        {static_cast<QWidget*>(s.offlineEditor), [&] { p.main.BtnOfflineClick(); }},
+        {static_cast<QWidget*>(s.tempGraph), [&] { p.main.Button_tempClick(); }},
+        {static_cast<QWidget*>(s.about), [&] { s.about->show(); }},  // modal in the program; the place is the same matter
+    };
+    for (const auto& [w, open] : windows) {
+        const std::string name = w->windowTitle().toStdString();
+        open();
+        const WId id = w->winId();
+        ASSERT_TRUE(waitUntil([&] { return viewable(id) && stacking().contains(id); })) << name;
+        // Dragged towards the lower right corner, through the window manager.
+        const QPoint before = placeOnScreen(id);
+        const QSize frame = w->frameGeometry().size();
+        const QPoint target(1280 - frame.width() - 23, 1024 - frame.height() - 37);
+        run("wmctrl", {"-i", "-r", hexId(id), "-e", QString("0,%1,%2,-1,-1").arg(target.x()).arg(target.y())});
+        ASSERT_TRUE(waitUntil([&] { return placeOnScreen(id) != before; })) << name;
+        QPoint moved;
+        ASSERT_TRUE(waitUntil([&] {
+            const QPoint now = placeOnScreen(id);
+            QThread::msleep(100);
+            QApplication::processEvents();
+            moved = placeOnScreen(id);
+            return now == moved && w->geometry().topLeft() == moved;
+        }))
+            << name;
+        // Closed with its close button.
+        run("wmctrl", {"-i", "-c", hexId(id)});
+        ASSERT_TRUE(waitUntil([&] { return !w->isVisible(); })) << name;
+        ASSERT_TRUE(waitUntil([&] { return unmapped(id); })) << name << ": closing did not just hide the window";
+        open();
+        ASSERT_TRUE(waitUntil([&] { return viewable(id); })) << name << ": not the same window";
+        EXPECT_EQ(w->winId(), id) << name;
+        QThread::msleep(200);
+        QApplication::processEvents();
+        EXPECT_EQ(placeOnScreen(id), moved) << name << " was at " << before.x() << "," << before.y();
+        w->hide();
     }
 }
 
