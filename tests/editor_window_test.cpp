@@ -300,9 +300,9 @@ TEST_F(EditorWindowTest, SavePassesBlankRowsAndNamesTheRowsItLeftOut) {
     upperX[1] = "0X01";  // the prefix is compared without regard to case
     lowerD[1] = "d_1";
     for (const Case& c : {Case{{cmd, blank, cmd, blank, cmd}, 3, ""},
-                          Case{{cmd, typed01, cmd, blank, cmd}, 1, "1, 2, 4"},
+                          Case{{cmd, typed01, cmd, blank, cmd}, 1, "Rows 1, 2 and 4 were not saved."},
                           Case{{cmd, cmd, marker}, 2, ""},  // a closing end marker loses nothing
-                          Case{{cmd, marker, blank, cmd}, 1, "1, 3"},
+                          Case{{cmd, marker, blank, cmd}, 1, "Rows 1 and 3 were not saved."},
                           Case{{upperX, lowerD, cmd}, 3, ""}}) {
         t.initClear();
         for (size_t r = 0; r < c.rows.size(); ++r)
@@ -318,7 +318,7 @@ TEST_F(EditorWindowTest, SavePassesBlankRowsAndNamesTheRowsItLeftOut) {
         }
         ASSERT_EQ(h.notifier.boxes.size(), 1u);
         EXPECT_EQ(h.notifier.boxes[0].caption, "Offline Editor");
-        EXPECT_NE(h.notifier.boxes[0].text.indexOf("not saved: " + c.notSaved + "."), -1)
+        EXPECT_TRUE(h.notifier.boxes[0].text.startsWith(c.notSaved))
             << h.notifier.boxes[0].text.toStdString();
     }
 }

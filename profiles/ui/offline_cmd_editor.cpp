@@ -221,20 +221,7 @@ void TForm_OfflineCmdEditor::BitBtn_SaveClick() {
         message(QString::fromStdString(r.error));
         return;
     }
-    if (!selection.notSaved.empty()) message(notSavedText(selection.notSaved));
-}
-
-QString TForm_OfflineCmdEditor::notSavedText(const std::vector<int>& rows) const {
-    // Rows are named by the label the table shows beside them.
-    QStringList names;
-    for (int r : rows) {
-        const std::string& label = table.cell(r, 0);
-        names << (label.empty() ? QString("(a row without number)") : QString::fromStdString(label));
-    }
-    const int stop = rows.front();
-    return QString("These rows were not saved: %1.\n\nA profile file ends before the first row whose D_ID is "
-                   "neither \"0x..\" nor \"D_..\" (here row %2, D_ID \"%3\").")
-        .arg(names.join(", "), names.front(), QString::fromStdString(table.cell(stop, 1)));
+    if (!selection.notSaved.empty()) message(QString::fromStdString(table.notSavedNotice(selection.notSaved)));
 }
 
 void TForm_OfflineCmdEditor::BitBtn_OpenClick() {
