@@ -50,6 +50,7 @@ TEST(AdapterText, NonPrintableCharactersAreShownEscaped) {
         {"\xC3", "\\xC3"},                       // a sequence cut short at the end
         {"\xC3" "A", "\\xC3A"},                  // ... or by a byte that cannot continue it
         {"\xC0\xAF", "\\xC0\\xAF"},              // an over-long form
+        {"\xE0\x83\xA9", "\\xE0\\x83\\xA9"},     // ... of a printable character
         {"\xED\xA0\x80", "\\xED\\xA0\\x80"},     // a surrogate half
     };
     for (const auto& [raw, shown] : cases) EXPECT_EQ(link::shownAdapterText(raw), shown) << shown;
