@@ -45,7 +45,13 @@ TForm_About::TForm_About(QWidget* parent) : QDialog(parent) {
 }
 
 void TForm_About::showEvent(QShowEvent* e) {
-    // Centred on the screen each time it is shown.
+    // Centred on the screen the first time it is shown; after that it comes back
+    // where the user left it.
+    if (centred_) {
+        QDialog::showEvent(e);
+        return;
+    }
+    centred_ = true;
     if (QScreen* s = screen()) {
         const QRect r = s->availableGeometry();
         move(r.center() - QPoint(width() / 2, height() / 2));

@@ -16,6 +16,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+
+private:
+    bool centred_ = false;
 };
 
 }  // namespace hb::app

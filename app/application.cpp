@@ -10,6 +10,7 @@
 #include "link/ui/port_config_dialog.h"
 #include "monitor/ui/secondary_windows.h"
 #include "profiles/ui/offline_cmd_editor.h"
+#include "ui/window_place.h"
 #include "util/error.h"
 
 namespace hb::app {
@@ -32,7 +33,7 @@ bool HBridgeApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void HBridgeApplication::report(const QString& text) {
-    if (notifier_) notifier_->message(text, applicationName(), ui::MsgIcon::Error);
+    if (notifier_) notifier_->message(nullptr, text, applicationName(), ui::MsgIcon::Error);
 }
 
 void applyLook(QApplication& app) {
@@ -57,6 +58,9 @@ AppWindows createWindows(MainDeps deps) {
     s.driverConfig = new control::TForm_DriverConfig(owner);
     s.currentMeasure = new monitor::TForm_CurrentMeasure(owner);
     s.offlineEditor = new profiles::TForm_OfflineCmdEditor(owner);
+    for (QWidget* window : std::initializer_list<QWidget*>{s.portConfig, s.spiHistory, s.about, s.tempGraph,
+                                                           s.driverConfig, s.currentMeasure, s.offlineEditor})
+        ui::keepPlaceWhenClosed(window);
     w.main->setWindows(s);
     return w;
 }

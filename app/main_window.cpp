@@ -401,7 +401,7 @@ void TForm_Main::guarded(const std::function<void()>& handler) {
 }
 
 void TForm_Main::reportError(const QString& text) {
-    deps_.notifier.message(text, "H-Bridge", MsgIcon::Error);
+    deps_.notifier.message(this, text, "H-Bridge", MsgIcon::Error);
 }
 
 }  // namespace hb::app

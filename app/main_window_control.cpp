@@ -121,7 +121,7 @@ void TForm_Main::Edit_freqExit() {
     commitOnce([this] {
         const int v = control::entryValue(pwm->Edit_freq->text().toUtf8().constData());
         if (v < 16 || v > 30000) {
-            deps_.notifier.message("Incorrect value, use value 16 - 30000 Hz", "PWM settings", MsgIcon::None);
+            deps_.notifier.message(this, "Incorrect value, use value 16 - 30000 Hz", "PWM settings", MsgIcon::None);
             pwm->Edit_freq->setText(QString::number(control::frequencyForPosition(pwm->TrackBar_freq->value())));
             return;
         }
@@ -133,7 +133,7 @@ void TForm_Main::Edit_dutyExit() {
     commitOnce([this] {
         const int v = control::entryValue(pwm->Edit_duty->text().toUtf8().constData());
         if (v < 0 || v > 100) {
-            deps_.notifier.message("Incorrect value, use value 0 - 100 %", "PWM settings", MsgIcon::None);
+            deps_.notifier.message(this, "Incorrect value, use value 0 - 100 %", "PWM settings", MsgIcon::None);
             pwm->Edit_duty->setText(QString::number(pwm->TrackBar_duty->value()));
             return;
         }

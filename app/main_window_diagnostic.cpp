@@ -33,7 +33,7 @@ void TForm_Main::sendRow(int row) {
         send({*frame, proto::kConsoleText});
         return;
     }
-    deps_.notifier.message("Text did not contain valid hexadecimal characters ('0'..'F')", "FTDI",
+    deps_.notifier.message(this, "Text did not contain valid hexadecimal characters ('0'..'F')", "FTDI",
                            MsgIcon::Exclamation);
 }
 
@@ -64,8 +64,9 @@ void TForm_Main::Button_DeviceInfoClick() {
         line(" VID : " + id.left(4));
         line(" PID : " + id.right(4));
     }
-    line(" Serial number : " + QString::fromStdString(info.serial));
-    line(" Description : " + QString::fromStdString(info.description));
+    // The adapter's own texts may hold control bytes: they are shown escaped.
+    line(" Serial number : " + QString::fromStdString(link::shownAdapterText(info.serial)));
+    line(" Description : " + QString::fromStdString(link::shownAdapterText(info.description)));
 }
 
 void TForm_Main::Button_ReadEEpromClick() {

@@ -98,7 +98,7 @@ void TForm_Main::applyPowerStage(uint8_t code) {
 }
 
 void TForm_Main::incompatibleFirmware() {
-    deps_.notifier.message("Connected board has no compatible Firmware", "Info", MsgIcon::None);
+    deps_.notifier.message(this, "Connected board has no compatible Firmware", "Info", MsgIcon::None);
 }
 
 void TForm_Main::spiActivity() {
@@ -163,7 +163,7 @@ void TForm_Main::commitFactor(QLineEdit* edit, float& factor, const char* captio
     commitOnce([&] {
         int value = monitor::factorValue(edit->text().toStdString());
         if (!monitor::factorAccepted(value)) {
-            deps_.notifier.message("Incorrect value, use value 1 - 65000", caption, MsgIcon::None);
+            deps_.notifier.message(this, "Incorrect value, use value 1 - 65000", caption, MsgIcon::None);
             edit->setText("1");
             value = 1;
         }

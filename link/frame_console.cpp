@@ -50,6 +50,49 @@ std::string deviceTypeLine(uint32_t type) {
     return type < 5 ? std::string(" Device : ") + kNames[type] : std::string();
 }
 
+std::string shownAdapterText(const std::string& raw) {
+    std::string out;
+    out.reserve(raw.size());
+    auto escapeByte = [&out](unsigned char b) { out += format("\\x%02X", b); };
+    const size_t n = raw.size();
+    for (size_t i = 0; i < n;) {
+        const auto b = static_cast<unsigned char>(raw[i]);
+        if (b < 0x80) {
+            if (b < 0x20 || b == 0x7F) escapeByte(b);
+            else if (b == '\\') out += "\\\\";
+            else out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        // One UTF-8 sequence: its length, the smallest code point it may carry
+        // (shorter forms are refused) and the code point itself.
+        const size_t len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        uint32_t cp = len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
+        bool valid = len != 0 && i + len <= n;
+        for (size_t k = 1; valid && k < len; ++k) {
+            const auto c = static_cast<unsigned char>(raw[i + k]);
+            valid = (c & 0xC0) == 0x80;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        const uint32_t least = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
+        valid = valid && cp >= least && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+        if (!valid) {
+            escapeByte(b);
+            ++i;
+            continue;
+        }
+        if (cp <= 0x9F) {  // the second set of control characters
+            for (size_t k = 0; k < len; ++k) escapeByte(static_cast<unsigned char>(raw[i + k]));
+        } else if (cp == 0x2028 || cp == 0x2029) {
+            out += format("\\u%04X", cp);
+        } else {
+            out.append(raw, i, len);
+        }
+        i += len;
+    }
+    return out;
+}
+
 std::string eepromHeader(size_t count) { return format("EEPROM user area = %zu bytes :", count); }
 
 std::string eepromBytes(const uint8_t* data, size_t count) {

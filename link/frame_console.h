@@ -26,6 +26,12 @@ std::optional<proto::Frame> parseSendRow(const std::array<std::string, 5>& edits
 // The adapter's type line for its type code (empty: no line).
 std::string deviceTypeLine(uint32_t type);
 
+// An adapter's text (serial number, description) as it can be shown: printable
+// characters as they are, everything else escaped so it can be read and told
+// apart: control characters and bytes that are not UTF-8 as "\x07", line and
+// paragraph separators as "\u2028", and the backslash itself as "\\".
+std::string shownAdapterText(const std::string& raw);
+
 // The EEPROM user area as text: "EEPROM user area = N bytes :" and "( 12 AB 00 )".
 std::string eepromHeader(size_t count);
 std::string eepromBytes(const uint8_t* data, size_t count);

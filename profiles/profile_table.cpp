@@ -101,6 +101,62 @@ ProfileTable::SaveSelection ProfileTable::saveSelection() const {
     return s;
 }
 
+namespace {
+
+// "1st", "2nd", "3rd", "4th", ... "11th", "12th", "13th", ... "21st".
+std::string ordinal(int n) {
+    const int lastTwo = n % 100, last = n % 10;
+    const char* suffix = "th";
+    if (lastTwo < 11 || lastTwo > 13) suffix = last == 1 ? "st" : last == 2 ? "nd" : last == 3 ? "rd" : "th";
+    return std::to_string(n) + suffix;
+}
+
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& items) {
+    std::string out;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += i + 1 == items.size() ? " and " : ", ";
+        out += items[i];
+    }
+    return out;
+}
+
+std::string capitalised(std::string s) {
+    if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+    return s;
+}
+
+}  // namespace
+
+std::string ProfileTable::notSavedNotice(const std::vector<int>& notSaved) const {
+    if (notSaved.empty()) return {};
+    auto unnumbered = [](int r) { return "the " + ordinal(r) + " row of the table"; };
+    // Numbered rows that follow each other in the list share one "rows 1, 2 and 4";
+    // a row without a number stands on its own between them.
+    std::vector<std::string> parts;
+    std::vector<std::string> numbers;
+    auto closeNumbers = [&] {
+        if (numbers.empty()) return;
+        parts.push_back((numbers.size() == 1 ? "row " : "rows ") + listed(numbers));
+        numbers.clear();
+    };
+    for (int r : notSaved) {
+        const std::string& number = rows_[r][0];
+        if (!number.empty()) {
+            numbers.push_back(number);
+            continue;
+        }
+        closeNumbers();
+        parts.push_back(unnumbered(r));
+    }
+    closeNumbers();
+    const int stop = notSaved.front();
+    const std::string stopName = rows_[stop][0].empty() ? unnumbered(stop) : "row " + rows_[stop][0];
+    return capitalised(listed(parts)) + (notSaved.size() == 1 ? " was" : " were") +
+           " not saved.\n\nA profile file ends before the first row whose D_ID is neither \"0x..\" nor \"D_..\"; "
+           "here that is " + stopName + ", whose D_ID is \"" + rows_[stop][1] + "\".";
+}
+
 bool ProfileTable::applyRepeatText(const std::string& text) {
     const RepeatEntry e = repeatEntry(text);
     if (e.refused || !e.infinite) {

@@ -68,6 +68,10 @@ public:
         std::vector<int> notSaved;
     };
     SaveSelection saveSelection() const;
+    // The notice that names the rows a save left out (notSaved, the first being
+    // the row the save stopped at). A row is named by the number it shows
+    // ("row 3"), or by its place when it has none ("the 2nd row of the table").
+    std::string notSavedNotice(const std::vector<int>& notSaved) const;
     // The repeat box's text applied: a refused value shows as "1" in the box, so
     // the playback takes one pass. Returns false when the value was refused.
     bool applyRepeatText(const std::string& text);

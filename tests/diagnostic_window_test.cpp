@@ -134,6 +134,12 @@ TEST_F(DiagnosticWindowTest, DeviceInfoListsTheAdapter) {
     h.adapter.failing.insert(Op::GetDeviceInfo);
     m.Button_DeviceInfoClick();  // nothing happens
     EXPECT_EQ(d.Memo_Rx->lines().first(), " Serial number : A1B2");
+    // Control bytes in the adapter's texts are shown escaped, each line kept whole.
+    h.adapter.failing.clear();
+    h.adapter.info.serial = "A1\aB2\n";
+    h.adapter.info.description = "H-\x1B" "Bridge";
+    m.Button_DeviceInfoClick();
+    EXPECT_EQ(d.Memo_Rx->lines(), (QStringList{" Serial number : A1\\x07B2\\x0A", " Description : H-\\x1BBridge"}));
 }
 
 TEST_F(DiagnosticWindowTest, ReadThenWriteRoundTripsTheUserArea) {

@@ -162,6 +162,42 @@ TEST_F(EditorWindowTest, SaveAndOpenRoundTrip) {
     EXPECT_EQ(h.sent(), Frames{proto::clearOfflineBuffer().frame});  // opening clears the board's buffer
 }
 
+// A box belongs to the window it is raised from, so the window system stacks it
+// above that window: the editor stays above everything else, and a box handed to
+// another window would open underneath it.
+TEST_F(EditorWindowTest, EveryBoxAndFileDialogOfTheEditorBelongsToTheEditor) {
+    struct Case {
+        const char* what;
+        std::string answer;  // the file the dialog answers ("" for no dialog)
+        std::function<void()> act;
+    };
+    const std::vector<Case> cases = {
+        {"rows left out", dir + "/p.txt",
+         [&] {
+             t.initClear();
+             for (int r : {1, 3}) t.setCell(r, 1, "0x01");
+             t.setCell(2, 1, "/0");
+             ed.BitBtn_SaveClick();
+         }},
+        {"write refused", dir + "/no-such-folder/p.txt", [&] { ed.BitBtn_SaveClick(); }},
+        {"read refused", dir + "/missing.txt", [&] { ed.BitBtn_OpenClick(); }},
+        {"repeat out of range", "",
+         [&] {
+             ed.Edit_Repeat->setText("70000");
+             ed.Edit_RepeatExit();
+         }},
+    };
+    for (const Case& c : cases) {
+        h.notifier.boxes.clear();
+        h.files.askedFrom.clear();
+        h.files.answer = QString::fromStdString(c.answer);
+        c.act();
+        ASSERT_EQ(h.notifier.boxes.size(), 1u) << c.what;
+        EXPECT_EQ(h.notifier.boxes[0].from, &ed) << c.what;
+        EXPECT_EQ(h.files.askedFrom, std::vector<QWidget*>(c.answer.empty() ? 0 : 1, &ed)) << c.what;
+    }
+}
+
 TEST_F(EditorWindowTest, AnUnreadableFileLeavesTheProfileAlone) {
     ed.AddCommand(proto::motorStart().frame, "Motor Start");
     h.files.answer = QString::fromStdString(dir + "/missing.txt");
@@ -264,9 +300,9 @@ TEST_F(EditorWindowTest, SavePassesBlankRowsAndNamesTheRowsItLeftOut) {
     upperX[1] = "0X01";  // the prefix is compared without regard to case
     lowerD[1] = "d_1";
     for (const Case& c : {Case{{cmd, blank, cmd, blank, cmd}, 3, ""},
-                          Case{{cmd, typed01, cmd, blank, cmd}, 1, "1, 2, 4"},
+                          Case{{cmd, typed01, cmd, blank, cmd}, 1, "Rows 1, 2 and 4 were not saved."},
                           Case{{cmd, cmd, marker}, 2, ""},  // a closing end marker loses nothing
-                          Case{{cmd, marker, blank, cmd}, 1, "1, 3"},
+                          Case{{cmd, marker, blank, cmd}, 1, "Rows 1 and 3 were not saved."},
                           Case{{upperX, lowerD, cmd}, 3, ""}}) {
         t.initClear();
         for (size_t r = 0; r < c.rows.size(); ++r)
@@ -282,7 +318,7 @@ TEST_F(EditorWindowTest, SavePassesBlankRowsAndNamesTheRowsItLeftOut) {
         }
         ASSERT_EQ(h.notifier.boxes.size(), 1u);
         EXPECT_EQ(h.notifier.boxes[0].caption, "Offline Editor");
-        EXPECT_NE(h.notifier.boxes[0].text.indexOf("not saved: " + c.notSaved + "."), -1)
+        EXPECT_TRUE(h.notifier.boxes[0].text.startsWith(c.notSaved))
             << h.notifier.boxes[0].text.toStdString();
     }
 }

@@ -35,6 +35,27 @@ TEST(AdapterText, DeviceTypesAndTheEepromFormat) {
     EXPECT_EQ(link::eepromBytes(bytes, 0), "( )");
 }
 
+TEST(AdapterText, NonPrintableCharactersAreShownEscaped) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"FT4A1B2C", "FT4A1B2C"},
+        {"", ""},
+        {"A\x07" "B", "A\\x07B"},
+        {std::string("A\0B", 3), "A\\x00B"},
+        {"\t\r\n\x1B\x7F", "\\x09\\x0D\\x0A\\x1B\\x7F"},
+        {"C:\\x07", "C:\\\\x07"},                // a backslash in the text stays told apart from an escape
+        {"Grüße µ €", "Grüße µ €"},              // printable UTF-8 as it is
+        {"\xC2\x85" "x", "\\xC2\\x85x"},         // a control character of the second set
+        {"a\xE2\x80\xA8" "b", "a\\u2028b"},      // a line separator would break the line
+        {"\xFF\xFE" "A", "\\xFF\\xFEA"},         // bytes that are not UTF-8
+        {"\xC3", "\\xC3"},                       // a sequence cut short at the end
+        {"\xC3" "A", "\\xC3A"},                  // ... or by a byte that cannot continue it
+        {"\xC0\xAF", "\\xC0\\xAF"},              // an over-long form
+        {"\xE0\x83\xA9", "\\xE0\\x83\\xA9"},     // ... of a printable character
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},     // a surrogate half
+    };
+    for (const auto& [raw, shown] : cases) EXPECT_EQ(link::shownAdapterText(raw), shown) << shown;
+}
+
 TEST(AdapterText, EepromTextParsing) {
     struct Row {
         const char* text;

@@ -88,6 +88,51 @@ TEST(ProfileTableRows, InsertAndDeleteMoveWholeRowsWithTheirLabels) {
     EXPECT_EQ(small.rowCount(), 4);
 }
 
+// The rows a save leaves out, named as the user finds them: by the number beside
+// the row, or by the row's place when it has none (an inserted row).
+TEST(ProfileTableRows, NotSavedNoticeNamesEveryRowReadably) {
+    struct Case {
+        std::vector<int> unnumbered;  // rows whose number is taken away
+        std::vector<int> notSaved;    // the first one is where the save stopped
+        std::string names, stop;
+    };
+    const std::string tail = " not saved.\n\nA profile file ends before the first row whose D_ID is neither "
+                             "\"0x..\" nor \"D_..\"; here that is ";
+    for (const Case& c : {
+             Case{{}, {4}, "Row 3 was", "row 3"},
+             Case{{}, {2, 3, 5}, "Rows 1, 2 and 4 were", "row 1"},
+             Case{{2}, {2}, "The 2nd row of the table was", "the 2nd row of the table"},
+             Case{{2}, {2, 3, 4}, "The 2nd row of the table and rows 2 and 3 were", "the 2nd row of the table"},
+             Case{{3}, {2, 3, 4}, "Row 1, the 3rd row of the table and row 3 were", "row 1"},
+             Case{{3, 4}, {3, 4}, "The 3rd row of the table and the 4th row of the table were",
+                  "the 3rd row of the table"},
+             Case{{1, 11, 12, 13, 21, 22, 23, 101, 111},
+                  {1, 11, 12, 13, 21, 22, 23, 101, 111},
+                  "The 1st row of the table, the 11th row of the table, the 12th row of the table, the 13th row "
+                  "of the table, the 21st row of the table, the 22nd row of the table, the 23rd row of the table, "
+                  "the 101st row of the table and the 111th row of the table were",
+                  "the 1st row of the table"},
+         }) {
+        ProfileTable t;
+        t.initClear();
+        for (int r : c.unnumbered) t.setCell(r, 0, "");
+        t.setCell(c.notSaved.front(), 1, "/0");
+        EXPECT_EQ(t.notSavedNotice(c.notSaved), c.names + tail + c.stop + ", whose D_ID is \"/0\".") << c.names;
+    }
+
+    // As it comes about: an end marker typed into a row inserted below the first command.
+    ProfileTable t;
+    t.initClear();
+    for (uint8_t i = 0; i < 3; ++i) t.AddCommand({1, 1, 2, 0, i}, "PWM duty");
+    t.SelectedRow = 1;
+    t.insertRow();
+    t.setCell(2, 1, "/0");
+    const ProfileTable::SaveSelection s = t.saveSelection();
+    EXPECT_EQ(s.lines.size(), 1u);
+    EXPECT_EQ(t.notSavedNotice(s.notSaved), "The 2nd row of the table and rows 1 and 2 were" + tail +
+                                                "the 2nd row of the table, whose D_ID is \"/0\".");
+}
+
 TEST(ProfileTableRows, InitClearRestoresTheTable) {
     ProfileTable t;
     t.AddCommand(proto::readVbat().frame, "x");

@@ -9,8 +9,25 @@
 
 namespace hb::ui {
 
-void QtNotifier::message(const QString& text, const QString& caption, MsgIcon icon) {
-    QMessageBox box(QApplication::activeWindow());
+namespace {
+
+// The window a box raised from `from` belongs to.
+QWidget* ownerOf(QWidget* from) { return from ? from->window() : QApplication::activeWindow(); }
+
+// A box stays with its owner: the window system keeps it above the owner as
+// its transient, and when the owner is kept above all other windows the box is
+// too, or it would open underneath the owner and take the input out of sight.
+void keepAbove(QWidget* box, QWidget* owner) {
+    if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+}  // namespace
+
+void QtNotifier::message(QWidget* from, const QString& text, const QString& caption, MsgIcon icon) {
+    QWidget* owner = ownerOf(from);
+    QMessageBox box(owner);
+    keepAbove(&box, owner);
     box.setWindowTitle(caption);
     box.setText(text);
     box.setStandardButtons(QMessageBox::Ok);
@@ -24,8 +41,10 @@ void QtNotifier::message(const QString& text, const QString& caption, MsgIcon ic
     box.exec();
 }
 
-std::optional<QString> QtFilePrompt::ask(const FileDialogSpec& spec) {
-    QFileDialog dialog(QApplication::activeWindow(), spec.title, QDir::currentPath());
+std::optional<QString> QtFilePrompt::ask(QWidget* from, const FileDialogSpec& spec) {
+    QWidget* owner = ownerOf(from);
+    QFileDialog dialog(owner, spec.title, QDir::currentPath());
+    keepAbove(&dialog, owner);
     const QStringList parts = spec.filter.split('|');
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2) filters << parts[i];

@@ -10,6 +10,7 @@
 #include "link/protocol.h"
 
 class QDialog;
+class QWidget;
 
 namespace hb::ui {
 
@@ -18,8 +19,11 @@ enum class MsgIcon { None, Information, Exclamation, Error };
 class Notifier {
 public:
     virtual ~Notifier() = default;
-    // A task-modal message box with an OK button.
-    virtual void message(const QString& text, const QString& caption, MsgIcon icon = MsgIcon::None) = 0;
+    // A task-modal message box with an OK button, raised from the window `from`:
+    // the box belongs to that window and opens above it. Without a window
+    // (errors that reach the top) it belongs to whichever window is active.
+    virtual void message(QWidget* from, const QString& text, const QString& caption,
+                         MsgIcon icon = MsgIcon::None) = 0;
 };
 
 class ModalRunner {
@@ -54,8 +58,8 @@ class FilePrompt {
 public:
     virtual ~FilePrompt() = default;
     // The chosen file, or nothing when the user cancelled. The dialog starts in
-    // the process's current working folder.
-    virtual std::optional<QString> ask(const FileDialogSpec& spec) = 0;
+    // the process's current working folder and opens above the window `from`.
+    virtual std::optional<QString> ask(QWidget* from, const FileDialogSpec& spec) = 0;
 };
 
 // What a secondary window uses of the program: the main window's send operation
@@ -70,12 +74,12 @@ struct WindowHost {
 
 class QtFilePrompt : public FilePrompt {
 public:
-    std::optional<QString> ask(const FileDialogSpec& spec) override;
+    std::optional<QString> ask(QWidget* from, const FileDialogSpec& spec) override;
 };
 
 class QtNotifier : public Notifier {
 public:
-    void message(const QString& text, const QString& caption, MsgIcon icon) override;
+    void message(QWidget* from, const QString& text, const QString& caption, MsgIcon icon) override;
 };
 
 class QtModalRunner : public ModalRunner {

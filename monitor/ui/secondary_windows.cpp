@@ -74,14 +74,15 @@ QLineSeries* blueSeries(QChart* chart, QValueAxis* x, QValueAxis* y) {
     return s;
 }
 
-void exportCsv(ui::WindowHost& host, const QLineSeries& series, const QString& xTitle, const QString& yTitle) {
+void exportCsv(QWidget* from, ui::WindowHost& host, const QLineSeries& series, const QString& xTitle,
+               const QString& yTitle) {
     if (!host.files) return;
     const auto path =
-        host.files->ask(ui::saveDialog("Export data as CSV", "CSV files (*.csv)|*.csv|All files (*.*)|*.*", "csv"));
+        host.files->ask(from, ui::saveDialog("Export data as CSV", "CSV files (*.csv)|*.csv|All files (*.*)|*.*", "csv"));
     if (!path) return;
     QString error;
     if (!writeSeriesCsv(*path, series, xTitle, yTitle, &error) && host.notifier)
-        host.notifier->message(error, "Export data as CSV", MsgIcon::Error);
+        host.notifier->message(from, error, "Export data as CSV", MsgIcon::Error);
 }
 
 }  // namespace
@@ -140,7 +141,7 @@ TFrameTempHistory::TFrameTempHistory(QWidget* parent) : QWidget(parent) {
     Series1 = blueSeries(Chart1, axisX, axisY);
     view = new PlotView(this, "Chart1", Chart1);
     view->setGeometry(rect());
-    view->onExportCsv = [this] { exportCsv(host_, *Series1, axisX->titleText(), axisY->titleText()); };
+    view->onExportCsv = [this] { exportCsv(this, host_, *Series1, axisX->titleText(), axisY->titleText()); };
     Timer1.setInterval(100);
     connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     Timer1.start();
@@ -176,7 +177,7 @@ TForm_CurrentMeasure::TForm_CurrentMeasure(QWidget* parent) : QWidget(parent, Qt
     Series1 = blueSeries(Chart1, axisX, axisY);
     view = new PlotView(this, "Chart1", Chart1);
     view->setGeometry(4, 40, 672, 416);
-    view->onExportCsv = [this] { exportCsv(host_, *Series1, axisX->titleText(), "I [A]"); };
+    view->onExportCsv = [this] { exportCsv(this, host_, *Series1, axisX->titleText(), "I [A]"); };
 
     BitBtn1 = button(this, "BitBtn1", "", {8, 6, 34, 28});
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
@@ -274,7 +275,7 @@ void TForm_CurrentMeasure::CheckBox3Click() {
 void TForm_CurrentMeasure::BitBtn1Click() {
     if (!host_.files) return;
     const auto path = host_.files->ask(
-        ui::saveDialog("Save Commands to file", "Command files (*.bmp)|*.bmp|All files (*.*)|*.*", "bmp"));
+        this, ui::saveDialog("Save Commands to file", "Command files (*.bmp)|*.bmp|All files (*.*)|*.*", "bmp"));
     if (!path) return;
     // The chart as drawn, zoom and size included; a name ending in .png is written as PNG.
     const bool png = path->endsWith(".png", Qt::CaseInsensitive);
@@ -287,7 +288,7 @@ void TForm_CurrentMeasure::BitBtn1Click() {
     else
         w.error = QString("Cannot write file \"%1\". The picture could not be made.").arg(*path).toStdString();
     if (!w.ok && host_.notifier)
-        host_.notifier->message(QString::fromStdString(w.error), "Current measurement", MsgIcon::Error);
+        host_.notifier->message(this, QString::fromStdString(w.error), "Current measurement", MsgIcon::Error);
 }
 
 void TForm_CurrentMeasure::ComboBox_SampleTimeChange() {

@@ -115,7 +115,7 @@ TForm_OfflineCmdEditor::~TForm_OfflineCmdEditor() {
 }
 
 void TForm_OfflineCmdEditor::message(const QString& text) {
-    if (host_.notifier) host_.notifier->message(text, "Offline Editor", MsgIcon::None);
+    if (host_.notifier) host_.notifier->message(this, text, "Offline Editor", MsgIcon::None);
 }
 
 void TForm_OfflineCmdEditor::commitOnce(const std::function<void()>& commit) {
@@ -211,7 +211,7 @@ void TForm_OfflineCmdEditor::CheckBoxOnTopClick() {
 
 void TForm_OfflineCmdEditor::BitBtn_SaveClick() {
     const ProfileTable::SaveSelection selection = table.saveSelection();
-    const auto path = host_.files ? host_.files->ask(ui::saveDialog("Save Offline Commands to file",
+    const auto path = host_.files ? host_.files->ask(this, ui::saveDialog("Save Offline Commands to file",
                                                                     "Command files (*.txt)|*.txt|All files (*.*)|*.*",
                                                                     "dat"))
                                   : std::nullopt;
@@ -221,27 +221,14 @@ void TForm_OfflineCmdEditor::BitBtn_SaveClick() {
         message(QString::fromStdString(r.error));
         return;
     }
-    if (!selection.notSaved.empty()) message(notSavedText(selection.notSaved));
-}
-
-QString TForm_OfflineCmdEditor::notSavedText(const std::vector<int>& rows) const {
-    // Rows are named by the label the table shows beside them.
-    QStringList names;
-    for (int r : rows) {
-        const std::string& label = table.cell(r, 0);
-        names << (label.empty() ? QString("(a row without number)") : QString::fromStdString(label));
-    }
-    const int stop = rows.front();
-    return QString("These rows were not saved: %1.\n\nA profile file ends before the first row whose D_ID is "
-                   "neither \"0x..\" nor \"D_..\" (here row %2, D_ID \"%3\").")
-        .arg(names.join(", "), names.front(), QString::fromStdString(table.cell(stop, 1)));
+    if (!selection.notSaved.empty()) message(QString::fromStdString(table.notSavedNotice(selection.notSaved)));
 }
 
 void TForm_OfflineCmdEditor::BitBtn_OpenClick() {
     ui::FileDialogSpec spec;
     spec.title = "Load command list ...";
     spec.filter = "Text files (*.txt)|*.txt|All files (*.*)|*.*";
-    const auto path = host_.files ? host_.files->ask(spec) : std::nullopt;
+    const auto path = host_.files ? host_.files->ask(this, spec) : std::nullopt;
     if (!path) return;
     // The file is read and parsed aside first: a file that cannot be read, is
     // refused or does not fit in memory leaves the profile and the board as they are.

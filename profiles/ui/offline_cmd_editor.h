@@ -90,8 +90,6 @@ private:
     void refreshTable();
     void commitOnce(const std::function<void()>& commit);
     void message(const QString& text);
-    // The message after a save that left rows out.
-    QString notSavedText(const std::vector<int>& rows) const;
 
     Host host_;
     ProfileTableModel* model_;

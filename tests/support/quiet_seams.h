@@ -9,7 +9,7 @@ namespace hb::test {
 class CountingNotifier : public ui::Notifier {
 public:
     int messages = 0;
-    void message(const QString&, const QString&, ui::MsgIcon) override { ++messages; }
+    void message(QWidget*, const QString&, const QString&, ui::MsgIcon) override { ++messages; }
 };
 
 class NoModal : public ui::ModalRunner {
@@ -19,7 +19,7 @@ public:
 
 class NoFiles : public ui::FilePrompt {
 public:
-    std::optional<QString> ask(const ui::FileDialogSpec&) override { return std::nullopt; }
+    std::optional<QString> ask(QWidget*, const ui::FileDialogSpec&) override { return std::nullopt; }
 };
 
 }  // namespace hb::test

@@ -21,10 +21,11 @@ public:
     struct Box {
         QString text, caption;
         ui::MsgIcon icon;
+        QWidget* from;  // the window that raised the box
     };
     std::vector<Box> boxes;
-    void message(const QString& text, const QString& caption, ui::MsgIcon icon) override {
-        boxes.push_back({text, caption, icon});
+    void message(QWidget* from, const QString& text, const QString& caption, ui::MsgIcon icon) override {
+        boxes.push_back({text, caption, icon, from});
     }
 };
 
@@ -33,8 +34,10 @@ class ScriptedFilePrompt : public ui::FilePrompt {
 public:
     std::optional<QString> answer;
     std::vector<ui::FileDialogSpec> asked;
-    std::optional<QString> ask(const ui::FileDialogSpec& spec) override {
+    std::vector<QWidget*> askedFrom;  // the window that opened each dialog
+    std::optional<QString> ask(QWidget* from, const ui::FileDialogSpec& spec) override {
         asked.push_back(spec);
+        askedFrom.push_back(from);
         return answer;
     }
 };

@@ -91,7 +91,7 @@ TEST(WindowTitlesOnTheServer, MessageBoxesReadExactlyTheirCaptions) {
     ui::QtNotifier notifier;
     for (const QString caption : {"PWM settings", "Offline Editor", "FTDI", "Info", "OTorqRureZezari",
                                   "TorqRureZezari", "Export data as CSV", "Current measurement", "H-Bridge"})
-        EXPECT_EQ(modalTitle([&] { notifier.message("text", caption, ui::MsgIcon::None); }).toStdString(),
+        EXPECT_EQ(modalTitle([&] { notifier.message(nullptr, "text", caption, ui::MsgIcon::None); }).toStdString(),
                   caption.toStdString());
 }
 
@@ -102,7 +102,7 @@ TEST(WindowTitlesOnTheServer, FileDialogsReadExactlyTheirTitles) {
         ui::FileDialogSpec spec;
         spec.title = title;
         spec.filter = "Text files (*.txt)|*.txt|All files (*.*)|*.*";
-        EXPECT_EQ(modalTitle([&] { EXPECT_FALSE(prompt.ask(spec)); }).toStdString(), title.toStdString());
+        EXPECT_EQ(modalTitle([&] { EXPECT_FALSE(prompt.ask(nullptr, spec)); }).toStdString(), title.toStdString());
     }
 }
 
