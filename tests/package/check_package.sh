@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build tree and checks its file list, its
-# dependencies, the desktop entry, the udev rule, the AppStream metadata and,
-# when lintian is installed, that lintian finds no error or warning.
+# Builds the Debian packages from a build tree and checks the file list of
+# hbridge, its dependencies, the desktop entry, the udev rule, the AppStream
+# metadata; that python3-hbridge holds the Python module, depends on this very
+# hbridge, and imports from the installed tree; and, when lintian is installed,
+# that lintian finds no error or warning in either.
 # Usage: check_package.sh BUILD-DIR SOURCE-DIR
 set -euo pipefail
 build=$1
@@ -49,11 +51,42 @@ grep -q '^License: GPL-3.0-or-later' "$work/root/usr/share/doc/hbridge/copyright
 zcat "$work/root/usr/share/man/man1/hbridge-sim.1.gz" | grep -qF 'eeprom\-size' || fail "hbridge-sim.1: options"
 zcat "$work/root/usr/share/man/man1/hbridge-sim.1.gz" | grep -qF 'kestro\-status' || fail "hbridge-sim.1: commands"
 
+! grep -q dist-packages <<<"$files" || fail "the Python module is in hbridge, not in python3-hbridge"
+
+# python3-hbridge: the module for the system's python3, tied to this hbridge.
+pydeb=$(ls "$work"/python3-hbridge_*_all.deb) || fail "no python3-hbridge package built"
+version=$(dpkg-deb -f "$deb" Version)
+[ "$(dpkg-deb -f "$pydeb" Version)" = "$version" ] || fail "python3-hbridge: version differs from hbridge's"
+[ "$(dpkg-deb -f "$pydeb" Architecture)" = all ] || fail "python3-hbridge: not for every architecture"
+pydepends=$(dpkg-deb -f "$pydeb" Depends)
+grep -qE '(^|, )python3(,|$)' <<<"$pydepends" || fail "python3-hbridge: no dependency on python3 ($pydepends)"
+grep -qF "hbridge (= $version)" <<<"$pydepends" || fail "python3-hbridge: no dependency on hbridge $version ($pydepends)"
+pyfiles=$(dpkg-deb -c "$pydeb" | awk '{print $6}')
+for f in ./usr/lib/python3/dist-packages/hbridge/__init__.py ./usr/share/doc/python3-hbridge/copyright \
+         ./usr/share/doc/python3-hbridge/changelog.gz; do
+  grep -qx -- "$f" <<<"$pyfiles" || fail "$f missing from python3-hbridge"
+done
+! grep -qE '__pycache__|\.pyc$' <<<"$pyfiles" || fail "python3-hbridge ships compiled files"
+dpkg-deb -x "$pydeb" "$work/pyroot"
+head -1 "$work/pyroot/usr/share/doc/python3-hbridge/copyright" | grep -q '^Format: ' || fail "python3-hbridge: copyright"
+# import hbridge works from the installed tree alone (not from the source tree).
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+(cd / && PYTHONPATH="$work/pyroot/usr/lib/python3/dist-packages" PYTHONDONTWRITEBYTECODE=1 "$python" -c '
+import sys, hbridge
+assert hbridge.__file__.startswith(sys.argv[1]), hbridge.__file__
+for name in ("Board", "Reading", "CommandError", "WaitTimeout", "AdapterNotFound", "BoardNotAnswering",
+             "FaultSeen", "AdapterLost", "SessionEnded"):
+    assert hasattr(hbridge, name), name
+' "$work/pyroot/") || fail "import hbridge from the installed python3-hbridge"
+
 if command -v lintian >/dev/null; then
   # The maintainer address is a placeholder until the project has one of its own:
   # bogus-mail-host is the one tag tolerated.
-  report=$(lintian --tag-display-limit 0 "$deb" 2>/dev/null | grep -E '^(E|W): ' |
-           grep -v -E ': bogus-mail-host(-in-debian-changelog)? ' || true)
-  [ -z "$report" ] || fail "lintian: $report"
+  for d in "$deb" "$pydeb"; do
+    report=$(lintian --tag-display-limit 0 "$d" 2>/dev/null | grep -E '^(E|W): ' |
+             grep -v -E ': bogus-mail-host(-in-debian-changelog)? ' || true)
+    [ -z "$report" ] || fail "lintian: $report"
+  done
 fi
-echo "PASS: package $(basename "$deb")"
+echo "PASS: packages $(basename "$deb") $(basename "$pydeb")"
