@@ -173,7 +173,7 @@ printf '%s\r\n' '0x01,0x01,0x02,0x00,0x28,"a"' '0x01,0x01' '0x01,0x01,0x02,0x00,
 python3 - "$cli" "$work/short.txt" <<'PY' || fail "play's progress line"
 import os, pty, subprocess, sys
 master, slave = pty.openpty()
-p = subprocess.run([sys.argv[1], "play", sys.argv[2]], stderr=slave, stdout=subprocess.DEVNULL)
+p = subprocess.run([sys.argv[1], "play", sys.argv[2], "--lenient"], stderr=slave, stdout=subprocess.DEVNULL)
 os.close(slave)
 text = b""
 while True:
@@ -194,7 +194,7 @@ PY
 # (the unreadable row left out), then play, stop and clear.
 settle
 before=$(wc -l <"$work/sim.log")
-"$cli" download "$work/short.txt" 2>"$work/download.err" || fail "download exited $?"
+"$cli" download "$work/short.txt" --lenient 2>"$work/download.err" || fail "download exited $?"
 grep -q 'row 2 skipped' "$work/download.err" || fail "download did not report the unreadable row"
 "$cli" offline play --repeat 300 || fail "offline play exited $?"
 "$cli" offline stop || fail "offline stop exited $?"
@@ -231,7 +231,7 @@ console "daughter kestro"
 # injects the fault, the last row's pattern, the console command that clears it.
 fault_ends_monitor() {
   local csv="$work/$1.csv" status=0
-  "$cli" monitor --duration 60 --csv "$csv" --fail-on-fault &
+  "$cli" monitor --duration 60 --csv "$csv" --fail-on-fault 2>"$work/fault.err" &
   clipid=$!
   for _ in $(seq 100); do recording | grep -q 'battery_V' && break; sleep 0.1; done
   console "$2"
@@ -240,9 +240,11 @@ fault_ends_monitor() {
   tail -1 "$csv" | grep -q "$3" || fail "the row that showed $1 is not the last"
   console "$4"
 }
-fault_ends_monitor bridge-fault "fault a ot" ',bridge_faults,' "fault clear"
+fault_ends_monitor bridge-fault "fault a ot" ',over_temp_A,1$' "fault clear"
+grep -q 'a fault was seen: Over Temp. (Short to GND) on HB_A' "$work/fault.err" || fail "the bridge fault was not named"
 # A lit pre-driver flag (here a thermal warning) ends it too.
-fault_ends_monitor predriver-flag "kestro-status 08 00" ',predriver_flags,0x.800$' "kestro-status 00 00"
+fault_ends_monitor predriver-flag "kestro-status 08 00" ',thermal_warning,1$' "kestro-status 00 00"
+grep -q 'a fault was seen: Thermal Warning' "$work/fault.err" || fail "the pre-driver flag was not named"
 
 # Ctrl-C ends monitor with 130 and a file whose rows are all whole.
 "$cli" monitor --duration 60 --csv "$work/int.csv" &
@@ -253,7 +255,7 @@ status=0
 wait "$clipid" || status=$?
 [ "$status" = 130 ] || fail "Ctrl-C ended monitor with $status, not 130"
 [ -z "$(tail -c 1 "$work/int.csv")" ] || fail "Ctrl-C left a cut row"
-grep -vqE '^[0-9]+,[a-z_CVA]+,[0-9.x A-F-]+$' <(tail -n +2 "$work/int.csv") && fail "a malformed row after Ctrl-C"
+grep -vqE '^[0-9]+,[a-z_CVA]+,-?[0-9.]+$' <(tail -n +3 "$work/int.csv") && fail "a malformed row after Ctrl-C"
 
 # A board that does not answer the board test: 3, after the retries asked for.
 console "silent on"
