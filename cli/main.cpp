@@ -1,498 +1,285 @@
-// hbridge-cli: the board from scripts. Opens the adapter as the window does (the
-// same link, board test and lock), then asks, records or sends without a window.
-// info and monitor change nothing on the board. Messages go to standard error,
-// data to standard output or a named file.
-#include <signal.h>
-#include <sys/stat.h>
+// hbridge-cli: the board from scripts and programs. Opens the adapter as the window
+// does (the same link, board test and lock), then asks, records, plays or sends
+// without a window. info and monitor change nothing on the board. Messages go to
+// standard error, data to standard output or a named file.
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <cstdlib>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/board.h"
+#include "cli/commands.h"
 #include "cli/options.h"
+#include "cli/readings.h"
+#include "cli/words.h"
 #include "control/register_map.h"
+#include "monitor/conversions.h"
 #include "profiles/playback.h"
 #include "profiles/profile_file.h"
 #include "profiles/profile_table.h"
-#include "link/adapter/serial_adapter_driver.h"
-#include "link/link.h"
-#include "monitor/conversions.h"
-#include "monitor/reply_decoder.h"
 #include "util/format.h"
-#include "util/safe_write.h"
 
-using namespace hb;
-using Clock = std::chrono::steady_clock;
+namespace hb::cli {
 
-namespace {
-
-volatile sig_atomic_t g_signal = 0;
-const Clock::time_point g_start = Clock::now();
-
-void onSignal(int s, siginfo_t* info, void*) {
-    // A write past the file-size limit raises SIGXFSZ in the writing process
-    // itself: the write then fails with EFBIG, and the run ends as a file error.
-    if (s == SIGXFSZ && info && info->si_code == SI_USER && info->si_pid == getpid()) return;
-    if (!g_signal) g_signal = s;
+Json BoardInfo::json() const {
+    Json j;
+    revision ? j.str("firmware_revision", *revision) : j.null("firmware_revision");
+    project ? j.integer("project_number", *project) : j.null("project_number");
+    j.str("board_type", boardType);
+    daughter ? j.str("daughter_board", *daughter) : j.null("daughter_board");
+    power ? j.str("power_stage", *power) : j.null("power_stage");
+    batteryV ? j.num("battery_V", *batteryV, 2) : j.null("battery_V");
+    temperatureC ? j.num("temperature_C", *temperatureC, 1) : j.null("temperature_C");
+    return j;
 }
 
-// Every signal that would end the process and can be caught ends the run the same
-// way: the loops see g_signal, a motor the command started is stopped, the output
-// is finished and the adapter closed, and the exit code is 128 + the signal's
-// number. A hang-up that was already ignored when the tool started (nohup) stays
-// ignored. Faults of the program itself (SIGSEGV and the like) are left alone.
-void catchEndingSignals() {
-    struct sigaction sa {};
-    sa.sa_sigaction = onSignal;
-    sa.sa_flags = SA_SIGINFO | SA_RESTART;
-    sigemptyset(&sa.sa_mask);
-    std::vector<int> ending = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                               SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGXCPU, SIGXFSZ};
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) ending.push_back(s);
-    for (int s : ending) {
-        struct sigaction old {};
-        if (s == SIGHUP && sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-        sigaction(s, &sa, nullptr);
-    }
-    signal(SIGPIPE, SIG_IGN);
-}
-
-long msSinceStart() {
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - g_start).count());
-}
-
-class SleepWaiter : public link::Waiter {
-public:
-    void processEvents() override {}
-    void waitMs(int ms) override { usleep(static_cast<useconds_t>(ms) * 1000); }
-};
-
-// What the link and the reply decoder report, kept for the command to use.
-class CliView : public link::LinkView, public link::CaptureSeam, public monitor::QuietDecoderView {
-public:
-    monitor::BoardState board;
-    monitor::ReplyDecoder decoder{board, *this};
-    link::ConnectionState state = link::ConnectionState::BeforeFirstOpen;
-    std::optional<uint8_t> revision, project, boardTypeCode;
-    bool portStatusSeen = false;
-    int32_t writeErrors = 0;
-    std::function<void(const proto::Frame&)> onFrame;  // every block, before it is decoded
-    FILE* sendLog = nullptr;  // HBRIDGE_SEND_LOG: every frame sent, with the time it left
-
-    // link::LinkView and monitor::DecoderView
-    void showConnectionState(link::ConnectionState s) override { state = s; }
-    void showRevision(uint8_t r) override { revision = r; }
-    void showCounter(link::Counter c, int32_t v) override {
-        if (c == link::Counter::WriteError) writeErrors = v;
-    }
-    void logSent(const std::string& line) override {
-        if (sendLog) std::fprintf(sendLog, "%ld%s\n", msSinceStart(), line.c_str()), std::fflush(sendLog);
-    }
-    void frameReceived(const proto::Frame& b) override {
-        if (b[0] == proto::kGroupBoard && b[1] == 0x1F) project = b[4];
-        if (b[0] == proto::kGroupBoard && b[1] == 0x05) portStatusSeen = true;
-        if (onFrame) onFrame(b);
-        decoder.Decode_MSG(b);
-    }
-    void startApplication() override { board.DaughterBoardCode = 255; }  // the command asks for itself
-    bool pauseDown() const override { return false; }
-    // link::CaptureSeam
-    bool recordingOn() const override { return false; }
-    void addCommand(const proto::Frame&, const std::string&) override {}
-    // monitor::DecoderView
-    void showBoardType(uint8_t code) override { boardTypeCode = code; }
-    void incompatibleFirmware() override {
-        std::fprintf(stderr, "hbridge-cli: warning: the board's firmware reports project number %d, not 7\n",
-                     project.value_or(0));
-    }
-};
-
-const char* daughterName(uint8_t code) {
-    switch (code) {
-        case 0: return "none";
-        case 1: return "Kestro";
-        case 2: return "Pivon";
-        case 3: return "Dralm";
-        default: return "unknown";
-    }
-}
-
-const char* powerName(uint8_t code) {
-    switch (code) {
-        case 0x00: return "none";
-        case 0x08: return "Cordax";
-        case 0x18: return "Pelmar";
-        case 0x38: return "Torq74";
-        default: return "unknown";
-    }
-}
-
-std::string jsonString(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) out += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
-    return out + "\"";
-}
-
-class Session {
-public:
-    adapter::SerialAdapterDriver driver;
-    SleepWaiter waiter;
-    CliView view;
-    link::Link link{driver, waiter, view, view};
-
-    // Opens the adapter and runs the board test, again up to `retries` times when
-    // the board did not answer (a busy machine can delay the answer past the
-    // test's wait); an exit code when that failed.
-    std::optional<int> open(int retries) {
-        link.OpenPort();
-        if (view.state == link::ConnectionState::NotOpened) {
-            std::fprintf(stderr, "hbridge-cli: %s\n", driver.lastOpenError().c_str());
-            return cli::kNoAdapter;
-        }
-        for (int i = 1; view.state == link::ConnectionState::NotResponding && i <= retries && !g_signal; ++i) {
-            std::fprintf(stderr, "hbridge-cli: the board did not answer the board test; trying again (%d of %d)\n", i,
-                         retries);
-            if (link.TestCommunication()) {
-                view.showConnectionState(link::ConnectionState::Connected);
-                view.startApplication();
-            }
-        }
-        if (view.state != link::ConnectionState::Connected) {
-            std::fprintf(stderr, "hbridge-cli: the board did not answer the board test\n");
-            return cli::kNoAnswer;
-        }
-        return std::nullopt;
-    }
-    // One receive tick; false when the adapter was lost.
-    bool poll() {
-        link.receivePoll();
-        return view.state == link::ConnectionState::Connected;
-    }
-    // Receive ticks every 50 ms until done() (when given) or the time is up or a
-    // signal came; false when the adapter was lost.
-    bool pollUntil(int ms, const std::function<bool()>& done = {}) {
-        const auto end = Clock::now() + std::chrono::milliseconds(ms);
-        while (!g_signal && Clock::now() < end && !(done && done())) {
-            usleep(50000);
-            if (!poll()) return false;
-        }
-        return true;
-    }
-    // A moment for frames that expect no answer to go out; false when the adapter
-    // was lost or a write failed.
-    bool settle() { return pollUntil(100) && view.writeErrors == 0; }
-};
-
-// Whether the frames a command sent left the motor running, so that a motor the
-// command started is stopped before the adapter closes.
-class MotorWatch {
-public:
-    void saw(const proto::Frame& f) {
-        if (f == proto::motorStart().frame) started_ = true;
-        if (f == proto::motorStop().frame) started_ = false;
-    }
-    // After the adapter was lost the stop is still tried, in case the write gets through.
-    void stopUnless(bool keepRunning, link::Link& link) const {
-        if (started_ && !keepRunning) link.send(proto::motorStop());
-    }
-
-private:
-    bool started_ = false;
-};
-
-void reportSkipped(int row) { std::fprintf(stderr, "hbridge-cli: row %d skipped: a byte cell cannot be read\n", row); }
-
-int lost() {
-    std::fprintf(stderr, "hbridge-cli: the adapter was lost\n");
-    return cli::kAdapterLost;
-}
-
-int info(Session& s, bool json) {
-    std::optional<double> battery;
-    std::optional<float> temperature;
+std::optional<BoardInfo> askBoardInfo(Board& s) {
+    std::optional<double> battery, temperature;
+    auto before = s.view.onFrame;
     s.view.onFrame = [&](const proto::Frame& b) {
+        if (before) before(b);
         if (b[0] != proto::kGroupBoard) return;
         if (b[1] == 0x0C) battery = monitor::batteryVolts(proto::replyReading(b));
         if (b[1] == 0x0B) temperature = monitor::boardTemperature(proto::replyReading(b));
     };
     for (const proto::Command& c : {proto::readMivraVersion(), proto::readNumberOfProject(), proto::readPortStatus(),
                                     proto::checkTorq(), proto::readVbat(), proto::readTemperature()})
-        s.link.send(c);
+        s.send(c);
     const CliView& v = s.view;
-    if (!s.pollUntil(2000, [&] { return v.project && v.portStatusSeen && v.boardTypeCode && battery && temperature; }))
-        return lost();
-    if (g_signal) return cli::kDone;  // ended by a signal: nothing half-known is printed
-    const std::string revision = v.revision ? format("%d.%d", *v.revision / 10, *v.revision % 10) : "";
-    const auto type = v.boardTypeCode ? monitor::boardType(*v.boardTypeCode) : std::nullopt;
-    const std::string typeName = type ? type->label : "unknown";
-    if (json) {
-        std::printf("{\"firmware_revision\": %s, \"project_number\": %s, \"board_type\": %s, "
-                    "\"daughter_board\": %s, \"power_stage\": %s, \"battery_V\": %s, \"temperature_C\": %s}\n",
-                    v.revision ? jsonString(revision).c_str() : "null", v.project ? std::to_string(*v.project).c_str() : "null",
-                    jsonString(typeName).c_str(),
-                    v.portStatusSeen ? jsonString(daughterName(v.board.DaughterBoardCode)).c_str() : "null",
-                    v.portStatusSeen ? jsonString(powerName(v.board.PowerStageCode)).c_str() : "null",
-                    battery ? format("%.2f", *battery).c_str() : "null",
-                    temperature ? format("%.1f", static_cast<double>(*temperature)).c_str() : "null");
-    } else {
-        std::printf("Firmware revision: %s\n", v.revision ? revision.c_str() : "-");
-        std::printf("Project number:    %s\n", v.project ? std::to_string(*v.project).c_str() : "-");
-        std::printf("Board type:        %s\n", typeName.c_str());
-        std::printf("Daughter board:    %s\n", v.portStatusSeen ? daughterName(v.board.DaughterBoardCode) : "-");
-        std::printf("Power stage:       %s\n", v.portStatusSeen ? powerName(v.board.PowerStageCode) : "-");
-        std::printf("Battery voltage:   %s\n", battery ? format("%.2f V", *battery).c_str() : "-");
-        std::printf("Board temperature: %s\n",
-                    temperature ? format("%.1f \u00B0C", static_cast<double>(*temperature)).c_str() : "-");
-    }
-    return cli::kDone;
+    const bool open =
+        s.pollUntil(2000, [&] { return v.project && v.portStatusSeen && v.boardTypeCode && battery && temperature; });
+    s.view.onFrame = before;
+    if (!open) return std::nullopt;
+    BoardInfo info;
+    if (v.revision) info.revision = format("%d.%d", *v.revision / 10, *v.revision % 10);
+    if (v.project) info.project = *v.project;
+    if (const auto type = v.boardTypeCode ? monitor::boardType(*v.boardTypeCode) : std::nullopt) info.boardType = type->label;
+    if (v.portStatusSeen) info.daughter = daughterName(v.board.DaughterBoardCode), info.power = powerName(v.board.PowerStageCode);
+    info.batteryV = battery;
+    info.temperatureC = temperature;
+    return info;
 }
 
-// Where a command's rows go: standard output, or a file that is recorded beside
-// its target and replaces it when the run ends (a run cut short by a signal, a
-// fault or a lost adapter keeps the rows it took; a failed write keeps the old
-// file whole). Made ready before the adapter is opened, so that nothing reaches
-// the board when the output cannot be made.
-class Output {
+ProfileLines readProfileLines(const std::string& path, bool lenient) {
+    ProfileLines p;
+    const profiles::FileResult file = profiles::readProfileFile(path);
+    if (!file.ok) return p.error = file.error, p.exitCode = kFileError, p;
+    if (lenient) return p.lines = file.lines, p;
+    StrictLines strict = strictProfileLines(file.lines);
+    if (!strict.error.empty())
+        return p.error = path + ": " + strict.error + "; nothing was sent (--lenient reads it as the window does)",
+               p.exitCode = kUsage, p;
+    p.lines = std::move(strict.lines);
+    return p;
+}
+
+void loadProfile(Board& board, const std::vector<std::string>& lines, profiles::ProfileTable& table) {
+    table.initClear();
+    table.load(lines);
+    board.send(proto::clearOfflineBuffer());
+}
+
+void reportSkipped(const profiles::ProfileTable& table, int row) {
+    if (!table.isBlank(row)) std::fprintf(stderr, "hbridge-cli: row %d skipped: a byte cell cannot be read\n", row);
+}
+
+namespace {
+
+int lost() {
+    std::fprintf(stderr, "hbridge-cli: the adapter was lost\n");
+    return kAdapterLost;
+}
+
+int info(Board& s, bool json) {
+    const auto i = askBoardInfo(s);
+    if (!i) return lost();
+    if (g_signal) return kDone;  // ended by a signal: nothing half-known is printed
+    if (json) {
+        std::printf("%s\n", i->json().text().c_str());
+        return kDone;
+    }
+    std::printf("Firmware revision: %s\n", i->revision.value_or("-").c_str());
+    std::printf("Project number:    %s\n", i->project ? std::to_string(*i->project).c_str() : "-");
+    std::printf("Board type:        %s\n", i->boardType.c_str());
+    std::printf("Daughter board:    %s\n", i->daughter.value_or("-").c_str());
+    std::printf("Power stage:       %s\n", i->power.value_or("-").c_str());
+    std::printf("Battery voltage:   %s\n", i->batteryV ? format("%.2f V", *i->batteryV).c_str() : "-");
+    std::printf("Board temperature: %s\n", i->temperatureC ? format("%.1f \u00B0C", *i->temperatureC).c_str() : "-");
+    return kDone;
+}
+
+// The polling of monitor and play with its readings recorded, and the reasons a
+// run ends early: a failed write, a fault (with --fail-on-fault), a silent board.
+class Watch {
 public:
-    // False after a message. toStdoutByDefault: rows go to standard output when no
-    // file is named. played: the profile the command reads, which must not be the output.
-    bool prepare(const std::string& path, bool toStdoutByDefault, const std::string& played) {
-        if (path == "-" || (path.empty() && toStdoutByDefault)) {
-            toStdout_ = true;
-            return true;
-        }
-        if (path.empty()) return true;
-        path_ = path;
-        SafeStream::Refuse refuse{true, 0, 0, "It is the profile being played."};
-        struct stat st {};
-        if (!played.empty() && ::stat(played.c_str(), &st) == 0) refuse.dev = st.st_dev, refuse.ino = st.st_ino;
-        if (!stream_.open(path, refuse)) {
-            std::fprintf(stderr, "hbridge-cli: %s\n", stream_.error().c_str());
-            return false;
-        }
-        if (isatty(2))
-            std::fprintf(stderr, "hbridge-cli: recording into \"%s\"; it replaces \"%s\" when the run ends\n",
-                         stream_.newFilePath().c_str(), path.c_str());
-        return true;
-    }
-    bool active() const { return toStdout_ || !path_.empty(); }
-    // Each row reaches the file as it is taken; false once writing failed.
-    bool write(const std::string& line) {
-        if (failed_) return false;
-        if (toStdout_) failed_ = std::fprintf(stdout, "%s\n", line.c_str()) < 0 || std::fflush(stdout) != 0;
-        else if (!path_.empty()) failed_ = !stream_.write(line + "\n");
-        if (failed_) errno_ = errno;
-        return !failed_;
-    }
-    bool failed() const { return failed_; }
-    // Finishes the output; an exit code when it could not be written, with a message.
-    std::optional<int> finish() {
-        if (toStdout_) {
-            // A reader that stopped reading standard output (| head) ends the run quietly.
-            if (!failed_ || errno_ == EPIPE) return std::nullopt;
-            std::fprintf(stderr, "hbridge-cli: cannot write standard output. %s.\n", std::strerror(errno_));
-            return cli::kFileError;
-        }
-        if (path_.empty() || (!failed_ && stream_.commit())) return std::nullopt;
-        std::fprintf(stderr, "hbridge-cli: %s\n", stream_.error().c_str());
-        return cli::kFileError;
-    }
-
-private:
-    SafeStream stream_;
-    std::string path_;
-    bool toStdout_ = false;
-    bool failed_ = false;
-    int errno_ = 0;
-};
-
-// The window's polling, with each reading recorded as a CSV row when asked:
-// the measurement rotation every 50 ms, the pre-driver's status every 300 ms when
-// a Kestro board is fitted, receive every 200 ms.
-class Recorder {
-public:
-    Recorder(Session& s, const cli::Options& o, Output& out) : s_(s), o_(o), out_(out) {}
-
-    // Writes the header and starts the polling.
-    void begin() {
-        start_ = Clock::now();
-        write("time_ms,reading,value");
-        monitor::BoardState& board = s_.view.board;
-        s_.view.onFrame = [this, &board](const proto::Frame& b) {
-            if (faultStop()) return;  // the row that showed the fault is the run's last
-            if (b[0] == proto::kGroupBoard) {
-                const int raw = proto::replyReading(b);
-                if (b[1] == 0x0C) row("battery_V", format("%.2f", monitor::batteryVolts(raw)));
-                if (b[1] == 0x0B) row("temperature_C", format("%.1f", static_cast<double>(monitor::boardTemperature(raw))));
-                if (b[1] == 0x0D) {
-                    // Factors given on the command line hold over the board type's.
-                    const float kfact = o_.kfactor.value_or(board.Kfact), rsense = o_.rsense.value_or(board.Rsense);
-                    row("current_A", format("%.3f", static_cast<double>(monitor::currentAmps(
-                                                        monitor::senseVolts(raw), kfact, rsense))));
-                }
-                if (b[1] == 0x0A) {
-                    row("bridge_faults", format("0x%02X%02X%02X", b[2], b[3], b[4]));
-                    const monitor::FaultPanels p = monitor::faultPanels(b);
-                    if (p.faultA == monitor::PanelColour::Fault || p.faultB == monitor::PanelColour::Fault) faultSeen_ = true;
-                }
-            } else if (b[0] == proto::kGroupSpi && b[1] == 0x40) {
-                row("predriver_flags", format("0x%02X%02X", b[3], b[4]));
-                if (control::kestroFlags(b[3], b[4]) != control::KestroFlags{}) faultSeen_ = true;
-            }
+    Watch(Board& board, const Options& o, Output& out)
+        : o_(o), poller_(board, {o.kfactor, o.rsense, o.silenceS}), rec_(out, *formatNamed(o.format)) {
+        poller_.onReading = [this](const Reading& r, const std::vector<FlagChange>& changes) {
+            if (faultRecorded_) return;  // the row that showed the fault is the run's last
+            rec_.reading(r, changes);
+            faultRecorded_ = o_.failOnFault && poller_.fault();
         };
-        s_.link.send(proto::readPortStatus());
-        s_.link.send(proto::checkTorq());
+        poller_.onEvent = [this](Clock::time_point at, const std::string& name, double value) {
+            if (faultRecorded_) return;
+            rec_.event(at, name, value);
+            if (name == "reset")
+                std::fprintf(stderr, "hbridge-cli: the board sent a reset notice; its port status is asked for again\n");
+        };
+        poller_.onTick = [this](Clock::time_point at) {
+            if (!tickAfterFault_) rec_.tick(at);
+            tickAfterFault_ = faultRecorded_;
+        };
     }
-    // One 50 ms step of the polling; false when the adapter was lost.
-    bool step() {
-        usleep(50000);
-        monitor::BoardState& board = s_.view.board;
-        for (const proto::Command& c : monitor::measurementStep(board)) s_.link.send(c);
-        if (++tick_ % 6 == 0 && board.DaughterBoardCode == 1) s_.link.send(proto::spiStatusReg());
-        return tick_ % 4 != 0 || s_.poll();
+    void begin() {
+        rec_.start(Clock::now());
+        poller_.begin();
     }
-    // Stop when a fault was seen and the run should end on one.
-    bool faultStop() const { return o_.failOnFault && faultSeen_; }
-    bool writeFailed() const { return out_.failed(); }
+    bool step() { return poller_.step(); }
+    bool finish() { return poller_.finish(); }
+    bool mustStop() const { return g_signal || rec_.output().failed() || faultRecorded_ || poller_.silent(); }
     // Finishes the output; the exit code of the run given what happened.
     int end(int code) {
-        if (const auto failed = out_.finish()) return *failed;
-        if (code == cli::kDone && faultStop()) {
-            std::fprintf(stderr, "hbridge-cli: a fault was seen\n");
-            return cli::kFault;
+        if (const auto failed = rec_.output().finish()) return *failed;
+        if (code != kDone) return code;
+        if (poller_.silent() && !g_signal) {
+            std::fprintf(stderr, "hbridge-cli: the board stopped answering (no reply for %g s)\n", o_.silenceS);
+            return kNoAnswer;
         }
-        return code;
+        if (faultRecorded_) {
+            std::fprintf(stderr, "hbridge-cli: a fault was seen: %s\n", poller_.fault()->c_str());
+            return kFault;
+        }
+        return kDone;
     }
 
 private:
-    void write(const std::string& line) {
-        if (out_.active()) out_.write(line);
-    }
-    void row(const char* reading, const std::string& value) {
-        const long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count());
-        write(std::to_string(ms) + "," + reading + "," + value);
-    }
-
-    Session& s_;
-    const cli::Options& o_;
-    Output& out_;
-    Clock::time_point start_;
-    int tick_ = 0;
-    bool faultSeen_ = false;
+    const Options& o_;
+    Poller poller_;
+    Recording rec_;
+    bool faultRecorded_ = false, tickAfterFault_ = false;
 };
 
-int monitorRun(Session& s, const cli::Options& o, Output& out) {
-    Recorder r(s, o, out);
-    r.begin();
+int monitorRun(Board& s, const Options& o, Output& out) {
+    Watch w(s, o, out);
+    w.begin();
     const auto end = Clock::now() + std::chrono::milliseconds(static_cast<long>(o.durationS * 1000));
-    int code = cli::kDone;
-    while (!g_signal && (o.durationS == 0 || Clock::now() < end) && !r.writeFailed() && !r.faultStop()) {
-        if (!r.step()) {
+    int code = kDone;
+    while (!w.mustStop() && (o.durationS == 0 || Clock::now() < end)) {
+        if (!w.step()) {
             code = lost();
             break;
         }
     }
-    if (code == cli::kDone && !g_signal && !r.faultStop()) s.poll();  // what is still queued
-    return r.end(code);
+    if (code == kDone && !w.mustStop() && !w.finish()) code = lost();  // the replies to the last requests
+    return w.end(code);
 }
 
-// Puts a profile file's lines (read before the adapter was opened) into the table
-// as the window opens a file, which also empties the board's offline buffer
-// ("Clear Off-line_Buffer").
-void loadProfile(Session& s, const std::vector<std::string>& lines, profiles::ProfileTable& table) {
-    table.initClear();
-    table.load(lines);
-    s.link.send(proto::clearOfflineBuffer());
-}
-
-// Plays a profile file as the window plays it after opening that file: one row
-// per 200 ms tick, a delay row's wait on top of its tick, rows that cannot be
-// read skipped (and reported here). Readings are recorded meanwhile when asked.
-int playRun(Session& s, const cli::Options& o, const std::vector<std::string>& lines, Output& out) {
+// Plays a profile as the window plays it after opening that file: one row per
+// 200 ms tick, a delay row's wait on top of its tick, rows that cannot be read
+// skipped (and reported here). Readings are recorded meanwhile when asked.
+int playRun(Board& s, const Options& o, const std::vector<std::string>& lines, Output& out) {
     profiles::ProfileTable table;
     loadProfile(s, lines, table);
     table.InfiniteLoop = o.repeat == 0;
     profiles::PlaybackStepper stepper(table);
     stepper.start(o.repeat == 0 ? 1 : o.repeat);
-    Recorder r(s, o, out);
-    r.begin();
+    Watch w(s, o, out);
+    w.begin();
     const bool progress = isatty(2);
-    int code = cli::kDone;
-    MotorWatch motor;
+    int code = kDone;
     auto nextTick = Clock::now();
-    while (!g_signal && !r.writeFailed() && !r.faultStop()) {
+    bool played = false;
+    while (!w.mustStop()) {
         if (Clock::now() >= nextTick) {
             nextTick = Clock::now() + std::chrono::milliseconds(200);
             const profiles::PlaybackStep step = stepper.tick();
             using K = profiles::PlaybackStep::Kind;
-            if (step.kind == K::Stopped) break;
-            if (step.kind == K::Send) {
-                s.link.send({step.frame, proto::kPlayText});
-                motor.saw(step.frame);
+            if (step.kind == K::Stopped) {
+                played = true;
+                break;
             }
-            if (step.kind == K::Skipped) reportSkipped(step.row);
+            if (step.kind == K::Send) s.send({step.frame, proto::kPlayText});
+            if (step.kind == K::Skipped) reportSkipped(table, step.row);
             // The wait comes on top of the row's tick; the polling goes on meanwhile.
             if (step.kind == K::Wait) nextTick = Clock::now() + std::chrono::milliseconds(step.waitMs);
             if (progress && step.row > 0)
                 std::fprintf(stderr, "\rrow %d of %d, %d passes left   ", step.row, table.lastPlayableRow(),
                              table.InfiniteLoop ? 0 : table.RepeatCount);
         }
-        if (!r.step()) {
+        if (!w.step()) {
             code = lost();
             break;
         }
     }
     if (progress) std::fprintf(stderr, "\n");
-    motor.stopUnless(o.keepRunning, s.link);
-    return r.end(code);
+    s.stopMotorUnless(o.keepRunning);
+    if (code == kDone && played && !w.finish()) code = lost();
+    return w.end(code);
 }
 
-int sendRun(Session& s, const cli::Options& o) {
+// What a profile would send, row by row, without a board.
+int checkRun(const std::vector<std::string>& lines) {
+    profiles::ProfileTable table;
+    table.initClear();
+    table.load(lines);
+    for (int r = 1; r <= table.lastPlayableRow(); ++r) {
+        std::string what;
+        if (table.cell(r, 1) == "/0") {
+            what = "end marker: passed over when played, the end of a download";
+        } else if (table.isBlank(r)) {
+            what = "blank: passed over";
+        } else if (const auto f = profiles::readRowFrame(table, r)) {
+            what = proto::logLine(*f, describeCommand(*f)).substr(1);
+            if ((*f)[1] == 0x10 && (*f)[2] == 0x04) what += " (played: a wait, nothing is sent)";
+        } else {
+            what = "skipped: a byte cell cannot be read";
+        }
+        std::printf("row %d: %s\n", r, what.c_str());
+    }
+    return kDone;
+}
+
+int sendRun(Board& s, const Options& o) {
     s.view.onFrame = [](const proto::Frame& b) { std::printf("%s\n", proto::logLine(b, proto::replyLogName(b)).c_str()); };
-    MotorWatch motor;
     for (const proto::Frame& f : o.frames) {
         if (g_signal) break;
-        s.link.send({f, "Command"});
-        motor.saw(f);
+        s.send({f, proto::kConsoleText});
     }
-    const int code = s.pollUntil(o.waitMs) ? cli::kDone : lost();
-    motor.stopUnless(o.keepRunning, s.link);
+    const int code = s.pollUntil(o.waitMs) ? kDone : lost();
+    s.stopMotorUnless(o.keepRunning);
     return code;
 }
 
 // Downloads a profile into the board's offline buffer as "Send to Micro" does:
 // every readable row with bit 7 of its group byte set, in one run, up to the
 // first "/0" row. Opening the file has emptied the buffer first.
-int downloadRun(Session& s, const std::vector<std::string>& lines) {
+int downloadRun(Board& s, const std::vector<std::string>& lines) {
     profiles::ProfileTable table;
     loadProfile(s, lines, table);
     std::vector<int> skipped;
     const std::vector<proto::Frame> frames = profiles::downloadFrames(table, &skipped);
-    for (int row : skipped) reportSkipped(row);
-    for (const proto::Frame& f : frames) s.link.send({f, proto::kPlayText});
+    for (int row : skipped) reportSkipped(table, row);
+    for (const proto::Frame& f : frames) s.send({f, proto::kPlayText});
     if (!s.settle()) return lost();
     std::fprintf(stderr, "hbridge-cli: %zu rows downloaded\n", frames.size());
-    return cli::kDone;
+    return kDone;
 }
 
 // The offline buffer's commands; the board runs its stored profile on its own,
 // so nothing is stopped when the command ends.
-int offlineRun(Session& s, const cli::Options& o) {
-    using A = cli::Options::Offline;
-    s.link.send(o.offline == A::Play   ? proto::playOffline(static_cast<uint16_t>(o.repeat))
+int offlineRun(Board& s, const Options& o) {
+    using A = Options::Offline;
+    s.send(o.offline == A::Play   ? proto::playOffline(static_cast<uint16_t>(o.repeat))
                 : o.offline == A::Stop ? proto::stopOffline()
                                        : proto::clearOfflineBuffer());
     if (!s.settle()) return lost();
-    return cli::kDone;
+    return kDone;
 }
 
 void printRegister(const control::KestroRegister& r, uint8_t value) {
@@ -503,7 +290,7 @@ void printRegister(const control::KestroRegister& r, uint8_t value) {
 
 // Writes the configuration registers asked for, then reads the three of them
 // and the status register back and prints them bit by bit with the global status.
-int registersRun(Session& s, const cli::Options& o) {
+int registersRun(Board& s, const Options& o) {
     std::array<std::optional<uint8_t>, 3> config;
     std::optional<uint8_t> status, global;
     s.view.onFrame = [&](const proto::Frame& b) {
@@ -512,23 +299,23 @@ int registersRun(Session& s, const cli::Options& o) {
         if (b[1] >= 0x41 && b[1] <= 0x43) config[b[1] - 0x41u] = b[4];
         if (b[1] == 0x40) status = b[4];
     };
-    s.link.send(proto::readPortStatus());
+    s.send(proto::readPortStatus());
     if (!s.pollUntil(2000, [&] { return s.view.portStatusSeen; })) return lost();
-    if (g_signal) return cli::kDone;
+    if (g_signal) return kDone;
     if (!s.view.portStatusSeen || s.view.board.DaughterBoardCode != 1) {
         std::fprintf(stderr, "hbridge-cli: the board has no Kestro pre-driver (daughter board: %s)\n",
                      s.view.portStatusSeen ? daughterName(s.view.board.DaughterBoardCode) : "no answer");
-        return cli::kNoPredriver;
+        return kNoPredriver;
     }
-    for (const auto& [reg, value] : o.sets) s.link.send(proto::spiRegNamed(reg, value));
-    for (int reg = 1; reg <= 3; ++reg) s.link.send(proto::readSpiReg(reg));
-    s.link.send(proto::spiStatusReg());
+    for (const auto& [reg, value] : o.sets) s.send(proto::spiRegNamed(reg, value));
+    for (int reg = 1; reg <= 3; ++reg) s.send(proto::readSpiReg(reg));
+    s.send(proto::spiStatusReg());
     const auto all = [&] { return config[0] && config[1] && config[2] && status; };
     if (!s.pollUntil(2000, all)) return lost();
-    if (g_signal) return cli::kDone;
+    if (g_signal) return kDone;
     if (!all()) {
         std::fprintf(stderr, "hbridge-cli: the Kestro pre-driver did not answer\n");
-        return cli::kNoPredriver;
+        return kNoPredriver;
     }
     for (size_t i = 0; i < 3; ++i) printRegister(*control::kKestroConfig[i], *config[i]);
     printRegister(control::kKestroGlobalStatus, *global);
@@ -540,45 +327,49 @@ int registersRun(Session& s, const cli::Options& o) {
         if (written[i] && *written[i] != *config[i])
             std::fprintf(stderr, "hbridge-cli: warning: %s reads 0x%02X after 0x%02X was written\n",
                          control::kKestroConfig[i]->caption, *config[i], *written[i]);
-    return cli::kDone;
+    return kDone;
 }
 
 }  // namespace
+}  // namespace hb::cli
 
 int main(int argc, char** argv) {
-    const cli::Options o = cli::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    using C = cli::Options::Command;
+    using namespace hb;
+    using namespace hb::cli;
+    const Options o = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    using C = Options::Command;
     if (!o.error.empty()) {
-        std::fprintf(stderr, "hbridge-cli: %s\n\n%s", o.error.c_str(), cli::usageText());
-        return cli::kUsage;
+        std::fprintf(stderr, "hbridge-cli: %s\n\n%s", o.error.c_str(), usageText().c_str());
+        return kUsage;
     }
     if (o.command == C::Help) {
-        std::fputs(cli::usageText(), stdout);
-        return cli::kDone;
+        std::fputs(usageText(o.helpFor).c_str(), stdout);
+        return kDone;
     }
     if (o.command == C::Version) {
         std::printf("hbridge-cli %s\n", HBRIDGE_VERSION);
-        return cli::kDone;
+        return kDone;
     }
     catchEndingSignals();
 
     // Every file the command needs is checked before the adapter is opened, so that
     // a command that cannot finish sends nothing.
-    profiles::FileResult profile;
-    if (o.command == C::Play || o.command == C::Download) {
-        profile = profiles::readProfileFile(o.profilePath);
-        if (!profile.ok) {
+    ProfileLines profile;
+    if (o.command == C::Play || o.command == C::Download || o.command == C::Check) {
+        profile = readProfileLines(o.profilePath, o.lenient);
+        if (!profile.error.empty()) {
             std::fprintf(stderr, "hbridge-cli: %s\n", profile.error.c_str());
-            return cli::kFileError;
+            return profile.exitCode;
         }
     }
+    if (o.command == C::Check) return checkRun(profile.lines);
     Output out;
-    if (!out.prepare(o.csvPath, o.command == C::Monitor, o.command == C::Play ? o.profilePath : "")) return cli::kFileError;
+    if (!out.prepare(o.csvPath, o.command == C::Monitor, o.command == C::Play ? o.profilePath : "")) return kFileError;
 
-    Session s;
+    Board s;
     if (const char* log = std::getenv("HBRIDGE_SEND_LOG")) s.view.sendLog = std::fopen(log, "a");
-    if (const auto failed = s.open(o.retries)) return g_signal ? 128 + g_signal : *failed;
-    int code = cli::kDone;
+    if (const auto failed = s.open({o.retries, o.waitAdapterS})) return g_signal ? 128 + g_signal : *failed;
+    int code = kDone;
     // A signal during the board test ends the run before the command sends anything.
     if (!g_signal) switch (o.command) {
         case C::Info: code = info(s, o.json); break;
@@ -588,15 +379,16 @@ int main(int argc, char** argv) {
         case C::Download: code = downloadRun(s, profile.lines); break;
         case C::Offline: code = offlineRun(s, o); break;
         case C::Registers: code = registersRun(s, o); break;
+        case C::Session: code = sessionRun(s, o); break;
         default: break;
     }
-    s.link.ClosePort();
+    s.close();
     if (g_signal) return 128 + g_signal;
     // What went to standard output must have reached it; a reader that stopped
     // reading (| head) is no error.
-    if (std::fflush(stdout) != 0 && errno != EPIPE && code == cli::kDone) {
+    if (std::fflush(stdout) != 0 && errno != EPIPE && code == kDone) {
         std::fprintf(stderr, "hbridge-cli: cannot write standard output. %s.\n", std::strerror(errno));
-        return cli::kFileError;
+        return kFileError;
     }
     return code;
 }

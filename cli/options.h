@@ -23,7 +23,9 @@ enum Exit : int {
 };
 
 struct Options {
-    enum class Command { Help, Version, Info, Monitor, Send, Play, Download, Offline, Registers } command = Command::Help;
+    enum class Command { Help, Version, Info, Monitor, Send, Play, Download, Offline, Registers, Session, Check } command =
+        Command::Help;
+    std::string helpFor;                // COMMAND --help: that command's own help
     enum class Offline { Play, Stop, Clear } offline = Offline::Play;
     bool json = false;                  // info
     double durationS = 0;               // monitor: 0 = until Ctrl-C
@@ -35,7 +37,11 @@ struct Options {
     bool failOnFault = false;           // monitor, play: end with kFault after the row that shows one
     std::string profilePath;            // play, download
     int repeat = 1;                     // play: passes, 0 = until Ctrl-C; offline play: the board's count
-    int retries = 2;                    // board tests tried again before the board counts as silent
+    int retries = 2;
+    double waitAdapterS = 0;            // every command: wait this long for an absent or held adapter
+    double silenceS = 2;                // monitor, play, session: no reply this long = the board stopped answering
+    std::string format = "csv";         // monitor, play: csv, jsonl or wide
+    bool lenient = false;               // play, download, check, session: the window's reading of profile cells                    // board tests tried again before the board counts as silent
     std::vector<std::pair<int, uint8_t>> sets;  // registers --set: register 1..3 and its new value
     std::string error;                  // a usage error; empty when the line is good
 };
@@ -47,6 +53,7 @@ Options parseOptions(const std::vector<std::string>& args);
 // Empty when the text is not whole frames of such bytes.
 std::vector<proto::Frame> parseHexFrames(const std::vector<std::string>& words);
 
-const char* usageText();
+// The whole usage text, or one command's own help (command: "" for the whole).
+std::string usageText(const std::string& command = "");
 
 }  // namespace hb::cli

@@ -57,7 +57,20 @@ TEST(CliOptions, CommandsAndTheirOptions) {
         {{"play", "p.txt", "q.txt"}, C::Play, false},      // two profiles
         {{"play", "p.txt", "--repeat", "65001"}, C::Play, false},
         {{"play", "p.txt", "--repeat", "1.5"}, C::Play, false},
-        {{"play", "p.txt", "--kfactor", "1", "--rsense", "1"}, C::Play, false},
+        {{"play", "p.txt", "--kfactor", "1", "--rsense", "1"}, C::Play, true},  // play records readings too
+        {{"download", "p.txt", "--kfactor", "1", "--rsense", "1"}, C::Download, false},
+        {{"session"}, C::Session, true},
+        {{"session", "--silence", "0.5", "--fail-on-fault", "--keep-running", "--lenient", "--wait-adapter", "3"}, C::Session, true},
+        {{"session", "--csv", "x"}, C::Session, false},
+        {{"session", "--silence", "0.1"}, C::Session, false},
+        {{"check", "p.txt", "--lenient"}, C::Check, true},
+        {{"check"}, C::Check, false},
+        {{"check", "p.txt", "--retries", "1"}, C::Check, false},  // check opens no adapter
+        {{"monitor", "--format", "wide", "--silence", "5"}, C::Monitor, true},
+        {{"monitor", "--format", "xml"}, C::Monitor, false},
+        {{"info", "--format", "csv"}, C::Info, false},
+        {{"monitor", "--lenient"}, C::Monitor, false},
+        {{"info", "--wait-adapter", "0x5"}, C::Info, false},
         {{"monitor", "--fail-on-fault"}, C::Monitor, true},
         {{"download", "p.txt"}, C::Download, true},
         {{"download"}, C::Download, false},
@@ -97,6 +110,11 @@ TEST(CliOptions, CommandsAndTheirOptions) {
     EXPECT_EQ(*m.kfactor, 5100.0f);
     EXPECT_EQ(*m.rsense, 1500.0f);
     EXPECT_EQ(m.retries, 2);
+    EXPECT_EQ(m.format, "csv");
+    EXPECT_DOUBLE_EQ(m.silenceS, 2);
+    EXPECT_EQ(parseOptions({"play", "--help"}).helpFor, "play");
+    EXPECT_NE(hb::cli::usageText("play").find("Usage: hbridge-cli play PROFILE"), std::string::npos);
+    EXPECT_NE(hb::cli::usageText().find("session"), std::string::npos);
     EXPECT_EQ(parseOptions({"info", "--retries", "7"}).retries, 7);
     const Options s = parseOptions({"send", "01 0C 00 00 00", "01", "01", "03", "00", "01", "--keep-running"});
     ASSERT_EQ(s.frames.size(), 2u);

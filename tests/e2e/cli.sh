@@ -9,37 +9,7 @@ set -euo pipefail
 cli=$1
 sim=$2
 source "$(dirname "$0")/scratch.sh"
-# The simulator logs what it reads a moment after a command has ended: wait until
-# its log has been still for 300 ms before looking at it.
-settle() {
-  local n=-1 m
-  while m=$(wc -l <"$work/sim.log"); [ "$m" != "$n" ]; do n=$m; sleep 0.3; done
-}
-# A command typed on the simulator's console, waited for until the simulator has
-# taken it (it repeats each command on its standard error), however busy the machine.
-console() {
-  local n
-  n=$(grep -cxF "hbridge-sim: $1" "$work/sim.out" || true)
-  echo "$1" >&3
-  for _ in $(seq 200); do [ "$(grep -cxF "hbridge-sim: $1" "$work/sim.out")" -gt "$n" ] && return; sleep 0.05; done
-  fail "the simulator did not take \"$1\""
-}
-# What a run records while it runs: the new file beside its target, which
-# replaces the target when the run ends.
-recording() { cat "$work"/.hbridge-save-* 2>/dev/null || true; }
-fail() {
-  echo "FAIL: $*"
-  for f in "$work"/*; do [ -f "$f" ] && { echo "== $f"; head -30 "$f"; }; done
-  exit 1
-}
-
-# The simulator's console is a FIFO this script writes commands into.
-mkfifo "$work/console"
-"$sim" --log "$work/sim.log" <"$work/console" >"$work/sim.out" 2>&1 &
-pids+=($!)
-simpid=$!
-exec 3>"$work/console"
-for _ in $(seq 100); do [ -e "/tmp/hbridge-$(id -u)/adapters/H-Bridge/tty" ] && break; sleep 0.1; done
+source "$(dirname "$0")/sim_console.sh"
 
 # info --json: one JSON object with the simulator's boards.
 "$cli" info --json >"$work/info.json" || fail "info exited $?"
@@ -173,7 +143,7 @@ printf '%s\r\n' '0x01,0x01,0x02,0x00,0x28,"a"' '0x01,0x01' '0x01,0x01,0x02,0x00,
 python3 - "$cli" "$work/short.txt" <<'PY' || fail "play's progress line"
 import os, pty, subprocess, sys
 master, slave = pty.openpty()
-p = subprocess.run([sys.argv[1], "play", sys.argv[2]], stderr=slave, stdout=subprocess.DEVNULL)
+p = subprocess.run([sys.argv[1], "play", sys.argv[2], "--lenient"], stderr=slave, stdout=subprocess.DEVNULL)
 os.close(slave)
 text = b""
 while True:
@@ -194,7 +164,7 @@ PY
 # (the unreadable row left out), then play, stop and clear.
 settle
 before=$(wc -l <"$work/sim.log")
-"$cli" download "$work/short.txt" 2>"$work/download.err" || fail "download exited $?"
+"$cli" download "$work/short.txt" --lenient 2>"$work/download.err" || fail "download exited $?"
 grep -q 'row 2 skipped' "$work/download.err" || fail "download did not report the unreadable row"
 "$cli" offline play --repeat 300 || fail "offline play exited $?"
 "$cli" offline stop || fail "offline stop exited $?"
@@ -231,7 +201,7 @@ console "daughter kestro"
 # injects the fault, the last row's pattern, the console command that clears it.
 fault_ends_monitor() {
   local csv="$work/$1.csv" status=0
-  "$cli" monitor --duration 60 --csv "$csv" --fail-on-fault &
+  "$cli" monitor --duration 60 --csv "$csv" --fail-on-fault 2>"$work/fault.err" &
   clipid=$!
   for _ in $(seq 100); do recording | grep -q 'battery_V' && break; sleep 0.1; done
   console "$2"
@@ -240,9 +210,11 @@ fault_ends_monitor() {
   tail -1 "$csv" | grep -q "$3" || fail "the row that showed $1 is not the last"
   console "$4"
 }
-fault_ends_monitor bridge-fault "fault a ot" ',bridge_faults,' "fault clear"
+fault_ends_monitor bridge-fault "fault a ot" ',over_temp_A,1$' "fault clear"
+grep -q 'a fault was seen: Over Temp. (Short to GND) on HB_A' "$work/fault.err" || fail "the bridge fault was not named"
 # A lit pre-driver flag (here a thermal warning) ends it too.
-fault_ends_monitor predriver-flag "kestro-status 08 00" ',predriver_flags,0x.800$' "kestro-status 00 00"
+fault_ends_monitor predriver-flag "kestro-status 08 00" ',thermal_warning,1$' "kestro-status 00 00"
+grep -q 'a fault was seen: Thermal Warning' "$work/fault.err" || fail "the pre-driver flag was not named"
 
 # Ctrl-C ends monitor with 130 and a file whose rows are all whole.
 "$cli" monitor --duration 60 --csv "$work/int.csv" &
@@ -253,7 +225,7 @@ status=0
 wait "$clipid" || status=$?
 [ "$status" = 130 ] || fail "Ctrl-C ended monitor with $status, not 130"
 [ -z "$(tail -c 1 "$work/int.csv")" ] || fail "Ctrl-C left a cut row"
-grep -vqE '^[0-9]+,[a-z_CVA]+,[0-9.x A-F-]+$' <(tail -n +2 "$work/int.csv") && fail "a malformed row after Ctrl-C"
+grep -vqE '^[0-9]+,[a-z_CVA]+,-?[0-9.]+$' <(tail -n +3 "$work/int.csv") && fail "a malformed row after Ctrl-C"
 
 # A board that does not answer the board test: 3, after the retries asked for.
 console "silent on"

@@ -1,0 +1,275 @@
+#include "cli/words.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+#include "control/pwm_state.h"
+#include "control/register_map.h"
+#include "profiles/comma_text.h"
+#include "util/format.h"
+
+namespace hb::cli {
+namespace {
+
+// The length of the valid UTF-8 sequence at s[i], or 0 when there is none.
+size_t utf8Length(const std::string& s, size_t i) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+    for (size_t k = 1; k < n; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+        cp = cp << 6 | (b(i + k) & 0x3F);
+    }
+    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+bool decimalInt(const std::string& s, int min, int max, int* out) {
+    if (s.empty() || s.size() > 9) return false;
+    for (char c : s)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    const int v = std::atoi(s.c_str());
+    if (v < min || v > max) return false;
+    *out = v;
+    return true;
+}
+
+bool byteCellStrict(const std::string& cell, uint8_t* value) {
+    if (cell.size() < 3 || cell.size() > 4 || cell[0] != '0' || (cell[1] != 'x' && cell[1] != 'X')) return false;
+    for (size_t i = 2; i < cell.size(); ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(cell[i]))) return false;
+    *value = static_cast<uint8_t>(std::strtoul(cell.c_str() + 2, nullptr, 16));
+    return true;
+}
+
+}  // namespace
+
+std::string jsonQuote(const std::string& s) {
+    std::string out = "\"";
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const size_t n = utf8Length(s, i);
+        if (n == 0) {
+            out += "\\ufffd";
+            ++i;
+            continue;
+        }
+        if (c == '"' || c == '\\') out += '\\', out += static_cast<char>(c);
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else if (c < 0x20 || c == 0x7F) out += format("\\u%04x", c);
+        else out.append(s, i, n);
+        i += n;
+    }
+    return out + "\"";
+}
+
+Json& Json::field(const std::string& key, const std::string& json) {
+    if (!body_.empty()) body_ += ',';
+    body_ += jsonQuote(key) + ":" + json;
+    return *this;
+}
+Json& Json::str(const std::string& key, const std::string& value) { return field(key, jsonQuote(value)); }
+Json& Json::num(const std::string& key, double value, int decimals) {
+    return field(key, std::isfinite(value) ? format("%.*f", decimals, value) : "null");
+}
+Json& Json::integer(const std::string& key, long value) { return field(key, std::to_string(value)); }
+Json& Json::boolean(const std::string& key, bool value) { return field(key, value ? "true" : "false"); }
+Json& Json::null(const std::string& key) { return field(key, "null"); }
+Json& Json::strings(const std::string& key, const std::vector<std::string>& values) {
+    std::string list = "[";
+    for (size_t i = 0; i < values.size(); ++i) list += (i ? "," : "") + jsonQuote(values[i]);
+    return field(key, list + "]");
+}
+Json& Json::raw(const std::string& key, const std::string& json) { return field(key, json); }
+Json& Json::merge(const Json& other) {
+    if (!other.body_.empty()) body_ += (body_.empty() ? "" : ",") + other.body_;
+    return *this;
+}
+
+std::optional<uint8_t> hexByte(const std::string& w) {
+    if (w.size() != 2 || !std::isxdigit(static_cast<unsigned char>(w[0])) || !std::isxdigit(static_cast<unsigned char>(w[1])))
+        return std::nullopt;
+    return static_cast<uint8_t>(std::strtoul(w.c_str(), nullptr, 16));
+}
+
+std::string frameText(const proto::Frame& f) {
+    return format("%02X %02X %02X %02X %02X", f[0], f[1], f[2], f[3], f[4]);
+}
+
+std::optional<uint8_t> registerValue(int reg, const std::string& text, std::string* error) {
+    std::string hex = text;
+    if (hex.rfind("0x", 0) == 0 || hex.rfind("0X", 0) == 0) hex = hex.substr(2);
+    bool ok = !hex.empty() && hex.size() <= 2 && reg >= 1 && reg <= 3;
+    for (char c : hex) ok = ok && std::isxdigit(static_cast<unsigned char>(c));
+    if (!ok) {
+        *error = "a register from 1 to 3 and a byte in hexadecimal are needed, not \"" + std::to_string(reg) + " " +
+                 text + "\"";
+        return std::nullopt;
+    }
+    const auto value = static_cast<uint8_t>(std::strtoul(hex.c_str(), nullptr, 16));
+    const control::KestroRegister& r = *control::kKestroConfig[static_cast<size_t>(reg - 1)];
+    if (value & ~r.writable) {
+        std::string names;
+        for (int bit = 0; bit < 8; ++bit)
+            if ((value & ~r.writable) >> bit & 1) {
+                const std::string name = r.bits[static_cast<size_t>(bit)];
+                names += (names.empty() ? "" : ", ") + (name == "-" ? "bit " + std::to_string(bit) : name);
+            }
+        *error = names + " of " + r.caption + " cannot be set";
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool isNamedCommand(const std::string& w) {
+    for (const char* n : {"duty", "freq", "start", "stop", "direction", "brake", "enable", "clear-faults", "register",
+                          "watchdog", "frame"})
+        if (w == n) return true;
+    return false;
+}
+
+Named namedCommand(const std::vector<std::string>& words, NamedState& state) {
+    Named n;
+    const std::string cmd = words.empty() ? "" : words[0];
+    const size_t args = words.empty() ? 0 : words.size() - 1;
+    const std::string a = args >= 1 ? words[1] : "";
+    auto expect = [&](size_t count, const char* usage) {
+        if (args == count) return true;
+        n.error = cmd + " needs " + usage;
+        return false;
+    };
+    auto choice = [&](const char* first, const char* second, const char* usage) -> std::optional<bool> {
+        if (!expect(1, usage)) return std::nullopt;
+        if (a == first) return true;
+        if (a == second) return false;
+        n.error = cmd + " needs " + usage + ", not \"" + a + "\"";
+        return std::nullopt;
+    };
+    if (cmd == "duty") {
+        int v = 0;
+        if (!expect(1, "a whole percentage from 0 to 100")) return n;
+        if (!decimalInt(a, 0, 100, &v)) return n.error = "duty needs a whole percentage from 0 to 100, not \"" + a + "\"", n;
+        n.commands = {proto::pwmDuty(v)};
+    } else if (cmd == "freq") {
+        int v = 0;
+        if (!expect(1, "a frequency from 16 to 30000 Hz")) return n;
+        if (!decimalInt(a, 16, 30000, &v)) return n.error = "freq needs a frequency from 16 to 30000 Hz, not \"" + a + "\"", n;
+        // The window's slider moves in steps of 16 Hz: the entry is taken to its step.
+        n.hz = control::frequencyForPosition(v / 16);
+        n.commands = {proto::pwmFreq(n.hz)};
+    } else if (cmd == "start" || cmd == "stop" || cmd == "clear-faults") {
+        if (!expect(0, "no arguments")) return n;
+        n.commands = {cmd == "start" ? proto::motorStart() : cmd == "stop" ? proto::motorStop() : proto::clearFaults()};
+    } else if (cmd == "direction") {
+        const auto forward = choice("forward", "reverse", "forward or reverse");
+        if (!forward) return n;
+        state.forward = *forward;
+        n.commands = {proto::rotation(*forward)};
+    } else if (cmd == "brake") {
+        if (!expect(1, "vcc, gnd or off")) return n;
+        if (a == "vcc" || a == "gnd") n.commands = {proto::brake(a == "vcc")};
+        // A brake is released by sending the direction again, as the window does.
+        else if (a == "off") n.commands = {proto::rotation(state.forward)};
+        else n.error = "brake needs vcc, gnd or off, not \"" + a + "\"";
+    } else if (cmd == "enable") {
+        const auto on = choice("on", "off", "on or off");
+        if (on) n.commands = {proto::enablePin(*on ? 1 : 0)};
+    } else if (cmd == "watchdog") {
+        const auto on = choice("on", "off", "on or off");
+        if (on) n.commands = {proto::watchdog(*on)};
+    } else if (cmd == "register") {
+        int reg = 0;
+        if (!expect(2, "a register from 1 to 3 and a value 0xVV")) return n;
+        if (!decimalInt(a, 1, 3, &reg)) return n.error = "register needs a register from 1 to 3, not \"" + a + "\"", n;
+        std::string why;
+        const auto v = registerValue(reg, words[2], &why);
+        if (!v) return n.error = "register " + a + " " + words[2] + ": " + why, n;
+        n.commands = {proto::spiRegNamed(reg, *v)};
+    } else if (cmd == "frame") {
+        if (!expect(5, "five bytes of two hexadecimal digits each (01 0C 00 00 00)")) return n;
+        proto::Frame f{};
+        for (size_t i = 0; i < 5; ++i) {
+            const auto b = hexByte(words[i + 1]);
+            if (!b) return n.error = "frame needs five bytes of two hexadecimal digits each, not \"" + words[i + 1] + "\"", n;
+            f[i] = *b;
+        }
+        n.commands = {{f, proto::kConsoleText}};
+    } else {
+        n.error = "unknown command \"" + cmd + "\"";
+    }
+    return n;
+}
+
+StrictLines strictProfileLines(const std::vector<std::string>& lines) {
+    static const char* const kCells[] = {"D_ID", "G_ID", "R_ID", "D_HI", "D_LO"};
+    StrictLines out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::vector<std::string> fields = profiles::splitCommaText(lines[i]);
+        bool blank = true;
+        for (size_t k = 0; k < fields.size() && k < 6; ++k) blank = blank && fields[k].empty();
+        if (blank || fields[0] == "/0") {
+            out.lines.push_back(lines[i]);
+            continue;
+        }
+        fields.resize(std::max<size_t>(fields.size(), 5));
+        for (size_t k = 0; k < 5; ++k) {
+            uint8_t v = 0;
+            if (!byteCellStrict(fields[k], &v)) {
+                out.lines.clear();
+                out.error = format("row %zu, %s: \"%s\" is not 0x and one or two hexadecimal digits", i + 1, kCells[k],
+                                   fields[k].c_str());
+                return out;
+            }
+            fields[k] = format("0x%02X", v);
+        }
+        out.lines.push_back(profiles::commaText(fields));
+    }
+    return out;
+}
+
+std::string describeCommand(const proto::Frame& f) {
+    const int value = f[3] * 256 + f[4];
+    if (f[0] == proto::kGroupBoard) {
+        switch (f[1] << 8 | f[2]) {
+            case 0x0101: return value ? format("PWM freq %d Hz", static_cast<int>(std::lround(1e6 / value))) : "PWM freq";
+            case 0x0102: return format("PWM duty %d %%", f[4]);
+            case 0x0103: return f[4] ? "Motor Start" : "Motor Stop";
+            case 0x0104: return "PWM - Polarity";
+            case 0x0205: return "Read Port Status";
+            case 0x0206: return "Read Mivra version";
+            case 0x0303: return f[4] ? "Watchdog ON" : "Watchdog OFF";
+            case 0x0304: return f[4] ? "Rotation Forward" : "Rotation Reverse";
+            case 0x0305: return "EN";
+            case 0x0400: return f[4] ? "Break to VCC" : "Break to GND";
+            case 0x0402: return "Sample time";
+            case 0x0403: return "Channel to measure";
+            case 0x0600: return "Check Torq";
+            case 0x0700: return "CS Disable Inactive";
+            case 0x0701: return "CS Disable Active";
+            case 0x0901: return "Clear faults";
+            case 0x0B00: return "Read Temperature";
+            case 0x0C00: return "Read VBAT";
+            case 0x0D00: return "Read Current";
+            case 0x1001: return "Clear Off-line_Buffer";
+            case 0x1002: return "Play Offline";
+            case 0x1003: return "Stop Offline";
+            case 0x1004: return format("Delay %d ms", value);
+            case 0x1F00: return "Read Number of Project";
+        }
+    }
+    if (f[0] == proto::kGroupSpi) {
+        if (f[1] >= 1 && f[1] <= 3) return format("Kestro_REG%d [0x%02X]", f[1], f[2]);
+        if (f[1] == 0x40) return "SPI status REG";
+        if (f[1] >= 0x41 && f[1] <= 0x43) return format("read reg%d", f[1] - 0x40);
+        if (f[1] == 0x80) return "Clear Error Flag";
+    }
+    return proto::kPlayText;
+}
+
+}  // namespace hb::cli
