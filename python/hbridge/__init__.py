@@ -192,11 +192,14 @@ class Board:
             ready = self._cond.wait_for(lambda: self.info or self._ended, start_timeout)
         if not ready:
             self._kill()
+            self._release()
             raise BoardNotAnswering("the session did not report the board within %g s" % start_timeout,
                                     stderr=self.stderr)
         if not self.info:
-            self._reported = True
-            raise self._end_error()
+            self._closed = self._reported = True
+            error = self._end_error()
+            self._release()
+            raise error
 
     # -- what the session reported ------------------------------------------------
 
@@ -300,7 +303,8 @@ class Board:
 
     def wait(self, ms):
         """Waits ms milliseconds in the session (readings keep coming)."""
-        return self.command("wait", _number(ms), wait=ms / 1000.0)
+        ms = int(round(float(_number(ms))))
+        return self.command("wait", str(ms), wait=ms / 1000.0)
 
     def wait_until(self, reading, op, value, timeout=10.0):
         """Waits until a reading compares true with value (op: < <= > >= == !=);
@@ -397,8 +401,7 @@ class Board:
                 self._proc.wait(self.timeout)
             except subprocess.TimeoutExpired:
                 self._kill()
-            self._reader.join(self.timeout)
-            self._err_reader.join(self.timeout)
+            self._release()
             if self._killed or self._reported or self._proc.returncode == 0:
                 return self._proc.returncode
             self._reported = True
@@ -490,6 +493,16 @@ class Board:
                 message = "fault seen: %s (%s)" % (self._fault, message)
             return FaultSeen(message, exit_code=code, stderr=stderr, fault=self._fault)
         return kind(message, exit_code=code, stderr=stderr)
+
+    def _release(self):
+        """Closes the pipes once the readers have seen their end."""
+        self._reader.join(self.timeout)
+        self._err_reader.join(self.timeout)
+        for pipe in (self._proc.stdin, self._proc.stdout, self._proc.stderr):
+            try:
+                pipe.close()
+            except OSError:
+                pass
 
     def _kill(self):
         self._killed = True
