@@ -9,7 +9,8 @@ ln -s "$build" "$work/build"
 python3 - "$guide" >"$work/run.sh" <<'PY'
 import sys
 text = open(sys.argv[1]).read()
-block = text[text.index("An unattended bench run"):text.index("## Real hardware")]
+start = text.index("An unattended bench run")
+block = text[start:text.index("\n## ", start)]
 print("\n".join(l[4:] for l in block.splitlines() if l.startswith("    ")))
 PY
 grep -q 'hbridge-cli play' "$work/run.sh" || { echo "FAIL: no bench run found in the guide"; exit 1; }
