@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <string>
 
+#include "link/adapter/virtual_adapters.h"
+#include "wait_until.h"
+
 namespace hb::test {
 
 struct SimProcess {
@@ -19,8 +22,22 @@ struct SimProcess {
     std::string log;
 };
 
+// True once a live simulator serves an adapter with this description in adapters,
+// as the program sees it.
+inline bool published(const std::string& adapters, const std::string& description) {
+    for (const auto& a : adapter::listVirtualAdapters(adapters, getuid()))
+        if (a.description == description) return true;
+    return false;
+}
+
+// Waits until the adapter is published; a loaded machine may take seconds.
+inline bool waitPublished(const std::string& adapters, const std::string& description) {
+    return waitUntil([&] { return published(adapters, description); });
+}
+
 // Starts the simulator and waits until its adapter is published in adapters.
-inline SimProcess startSim(const std::string& program, const std::string& log, const std::string& adapters) {
+inline SimProcess startSim(const std::string& program, const std::string& log, const std::string& adapters,
+                           const std::string& description = "H-Bridge") {
     int fds[2];
     if (pipe(fds) != 0) return {};
     const pid_t pid = fork();
@@ -30,17 +47,14 @@ inline SimProcess startSim(const std::string& program, const std::string& log, c
         close(fds[1]);
         const int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, 2);
-        execl(program.c_str(), program.c_str(), "--log", log.c_str(), "--adapters", adapters.c_str(),
-              static_cast<char*>(nullptr));
+        execl(program.c_str(), program.c_str(), "--log", log.c_str(), "--adapters", adapters.c_str(), "--name",
+              description.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[0]);
     fcntl(fds[1], F_SETFD, FD_CLOEXEC);
     // Wait until the adapter is published, so the next receive tick finds it.
-    for (int i = 0; i < 100; ++i) {
-        if (access((adapters + "/H-Bridge/tty").c_str(), F_OK) == 0) break;
-        usleep(20000);
-    }
+    if (!waitPublished(adapters, description)) std::fprintf(stderr, "simulator: %s not published\n", description.c_str());
     return {pid, fds[1], log};
 }
 
