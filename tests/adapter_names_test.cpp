@@ -111,6 +111,17 @@ TEST(AdapterFolderName, ShortNamesNeverShareAFolder) {
     EXPECT_EQ(folders.size(), names);
 }
 
+// Whoever publishes through the port, not only the simulator, is refused.
+TEST(AdapterFolderName, ThePortRefusesWhatCannotBePublished) {
+    TempDir tmp{"hbridge-names"};
+    const std::string adapters = tmp.path + "/adapters";
+    sim::VirtualPort port;
+    std::string error;
+    EXPECT_FALSE(port.open("two\nlines", {}, 8, &error, adapters));
+    EXPECT_NE(error.find("line break"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(adapters));
+}
+
 // ---- through the real simulator process ----
 
 std::string g_simProgram = HBRIDGE_SIM_PROGRAM;
@@ -169,7 +180,11 @@ TEST(SimulatorNames, NamesThatOnceSharedAFolderRunSideBySide) {
     TempDir tmp{"hbridge-names"};
     const std::string adapters = tmp.path + "/adapters";
     const std::vector<std::string> names{"a/b", "a_b", "a%2Fb", "\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9 \xE2\x98\x83"};
-    std::vector<test::SimProcess> sims;
+    struct Sims : std::vector<test::SimProcess> {  // stopped however the test ends
+        ~Sims() {
+            for (auto& s : *this) test::stopSim(s);
+        }
+    } sims;
     for (size_t i = 0; i < names.size(); ++i) {
         sims.push_back(test::startSim(g_simProgram, tmp.path + "/sim" + std::to_string(i) + ".log", adapters, names[i]));
         ASSERT_GT(sims.back().pid, 0);

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,10 +43,14 @@ inline SimProcess startSim(const std::string& program, const std::string& log, c
     if (pipe(fds) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
+        // A simulator never outlives the test that started it, even one that
+        // crashed, and holds none of its output open.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         dup2(fds[0], 0);
         close(fds[0]);
         close(fds[1]);
         const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
         dup2(quiet, 2);
         execl(program.c_str(), program.c_str(), "--log", log.c_str(), "--adapters", adapters.c_str(), "--name",
               description.c_str(), static_cast<char*>(nullptr));
