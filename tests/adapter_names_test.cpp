@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "sim/virtual_port.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 using namespace hb;
 using hb::test::TempDir;
@@ -149,14 +151,18 @@ Outcome runSim(const std::vector<std::string>& args) {
         _exit(127);
     }
     close(err[1]);
+    // A simulator that took the name runs on: it is stopped, and seen as not exited.
+    int status = 0;
+    if (!test::waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
     Outcome out;
+    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     char buf[4096];
     ssize_t n;
     while ((n = read(err[0], buf, sizeof buf)) > 0) out.errors.append(buf, static_cast<size_t>(n));
     close(err[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return out;
 }
 
