@@ -99,8 +99,8 @@ std::string descriptionProblem(const std::string& description) {
     const size_t length = adapterFolderName(description).size();
     if (length > kMaxFolderName)
         return format("the adapter description is too long: its folder name would take %zu bytes, at most %zu; "
-                            "a letter, a digit, '.' or '-' takes one byte there, every other byte three (%%XX)",
-                            length, kMaxFolderName);
+                      "a letter, a digit, '.' or '-' takes one byte there, every other byte three (%%XX)",
+                      length, kMaxFolderName);
     return "";
 }
 

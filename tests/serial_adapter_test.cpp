@@ -201,8 +201,12 @@ TEST_F(PublishedAdapter, ReadingStatusAndPurgeRaceSafelyWithTheReceivingThread) 
 // into another file, never a size cut down to fit.
 TEST_F(PublishedAdapter, AnEepromOfTheWrongKindFailsEveryCall) {
     const std::string eeprom = port.folder() + "/eeprom";
-    TempDir other{"hbridge-eeprom"};
-    const std::string victim = other.path + "/victim";
+    // Beside the adapters, on their file system (a hard link cannot leave it).
+    const std::string victim = virtualAdapterBase() + "/victim-" + std::to_string(getpid());
+    struct Cleanup {
+        std::string path;
+        ~Cleanup() { unlink(path.c_str()); }
+    } cleanup{victim};
     struct Case {
         const char* kind;
         std::function<void()> plant;
