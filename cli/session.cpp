@@ -311,6 +311,7 @@ private:
         stepper_ = std::make_unique<profiles::PlaybackStepper>(*table_);
         stepper_->start(repeat == 0 ? 1 : static_cast<int>(repeat));
         nextRow_ = Clock::now();
+        playedPath_ = w[1];
         sent({proto::clearOfflineBuffer()}, Json().integer("rows", table_->lastPlayableRow()));
     }
 
@@ -375,7 +376,7 @@ private:
             return fail("record", "record needs FILE [format csv|jsonl|wide], or off");
         if (rec_) return fail("record", "a recording runs already; record off first");
         auto out = std::make_unique<Output>();
-        if (w[1] == "-" || !out->prepare(w[1], false, table_ ? "" : "")) {
+        if (w[1] == "-" || !out->prepare(w[1], false, stepper_ ? playedPath_ : "")) {
             return fail("record", w[1] == "-" ? "standard output carries the session; name a file"
                                               : "the file \"" + w[1] + "\" cannot be recorded into (see standard error)");
         }
@@ -390,7 +391,7 @@ private:
     Poller poller_;
     NamedState named_;
     std::vector<std::string> lines_;
-    std::string partial_, current_;
+    std::string partial_, current_, playedPath_;
     bool eof_ = false, quit_ = false, tooLong_ = false, faultSaid_ = false;
     std::optional<Wait> wait_;
     std::unique_ptr<profiles::ProfileTable> table_;

@@ -29,7 +29,7 @@ const char* kUsage =
     "Usage: hbridge-sim [options]\n"
     "Simulates the H-bridge application board behind a virtual USB-serial adapter.\n\n"
     "Options:\n"
-    "  --name TEXT                         adapter description (default H-Bridge)\n"
+    "  --name TEXT                         adapter description, one line of UTF-8 text (default H-Bridge)\n"
     "  --daughter none|kestro|pivon|dralm  fitted pre-driver board (default kestro)\n"
     "  --power none|cordax|pelmar|torq74   fitted power stage (default torq74)\n"
     "  --board torq71a|torq72a|torq73a     board type (default torq71a)\n"
@@ -152,6 +152,9 @@ int main(int argc, char** argv) {
         else if (arg == "--adapters") adaptersRoot = v;
         else usageError("unknown option " + arg);
     }
+
+    // Two descriptions never share a folder, and the description file holds one line.
+    if (const std::string problem = descriptionProblem(name); !problem.empty()) usageError("bad --name: " + problem);
 
     FILE* log = nullptr;
     if (!logPath.empty() && !(log = std::fopen(logPath.c_str(), "w"))) {

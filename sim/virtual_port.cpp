@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "link/adapter/virtual_adapters.h"
+#include "util/format.h"
 
 namespace hb::sim {
 namespace {
@@ -50,14 +51,67 @@ bool writeFile(const std::string& path, const std::string& data, std::string* er
 
 std::string adapterFolderName(const std::string& description) {
     std::string name;
-    for (char c : description) name += (isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
-    return name.empty() ? "adapter" : name;
+    for (size_t i = 0; i < description.size(); ++i) {
+        const auto c = static_cast<unsigned char>(description[i]);
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                          (c == '.' && i > 0);
+        if (keep) {
+            name += static_cast<char>(c);
+        } else {
+            name += '%';
+            appendHex(name, c);
+        }
+    }
+    return name;
+}
+
+namespace {
+
+// The next UTF-8 character of s at i, or -1 when the bytes there are not UTF-8
+// (overlong forms, surrogates and values past U+10FFFF included).
+long nextCodePoint(const std::string& s, size_t& i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    const int extra = b0 < 0x80 ? 0 : (b0 & 0xE0) == 0xC0 ? 1 : (b0 & 0xF0) == 0xE0 ? 2 : (b0 & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0 || s.size() - i <= static_cast<size_t>(extra)) return -1;
+    long cp = extra == 0 ? b0 : b0 & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+        if ((b & 0xC0) != 0x80) return -1;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    static const long minimum[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+    i += static_cast<size_t>(extra) + 1;
+    return cp;
+}
+
+}  // namespace
+
+std::string descriptionProblem(const std::string& description) {
+    if (description.empty()) return "the adapter description is empty";
+    for (size_t i = 0; i < description.size();) {
+        const long cp = nextCodePoint(description, i);
+        if (cp < 0) return "the adapter description is not UTF-8 text";
+        // C0 and C1 controls, DEL, and the Unicode line and paragraph separators.
+        if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029)
+            return "the adapter description holds a line break or a control character";
+    }
+    const size_t length = adapterFolderName(description).size();
+    if (length > kMaxFolderName)
+        return format("the adapter description is too long: its folder name would take %zu bytes, at most %zu; "
+                      "a letter, a digit, '.' or '-' takes one byte there, every other byte three (%%XX)",
+                      length, kMaxFolderName);
+    return "";
 }
 
 VirtualPort::~VirtualPort() { close(); }
 
 bool VirtualPort::open(const std::string& description, const adapter::DeviceInfo& info, size_t eepromSize,
                        std::string* error, const std::string& root) {
+    if (const std::string problem = descriptionProblem(description); !problem.empty()) {
+        *error = problem;
+        return false;
+    }
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
         *error = std::string("pseudo-terminal: ") + std::strerror(errno);
@@ -99,7 +153,13 @@ bool VirtualPort::open(const std::string& description, const adapter::DeviceInfo
         !writeFile(folder_ + "/info", adapter::formatInfo(info), error) ||
         !writeFile(folder_ + "/eeprom", std::string(eepromSize, '\0'), error))
         return false;
-    if (symlink(slavePath_.c_str(), tty.c_str()) != 0 || !adapter::recordServedTerminal(lock_, slavePath_)) {
+    // The terminal is recorded before `tty` appears, so a `tty` seen in a live
+    // folder is served at once: waiting for it is waiting for the adapter.
+    if (!adapter::recordServedTerminal(lock_, slavePath_)) {
+        *error = folder_ + "/" + adapter::kAliveFile + ": " + std::strerror(errno);
+        return false;
+    }
+    if (symlink(slavePath_.c_str(), tty.c_str()) != 0) {
         *error = tty + ": " + std::strerror(errno);
         return false;
     }

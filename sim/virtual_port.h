@@ -35,7 +35,17 @@ private:
     std::string slavePath_;
 };
 
-// The folder name for a description: safe characters only.
+// The folder name for a description, reversible so that two descriptions never
+// share a folder: letters, digits, '.' and '-' stay, every other byte becomes
+// %XX (upper-case hex), and so does a leading '.' (no hidden, "." or ".." folder).
 std::string adapterFolderName(const std::string& description);
+
+// The longest folder name the file system takes (NAME_MAX).
+inline constexpr size_t kMaxFolderName = 255;
+
+// Why a description cannot be published, or "" when it can: it must not be
+// empty, must be UTF-8 text without a line break or a control character, and its
+// folder name must fit in kMaxFolderName bytes.
+std::string descriptionProblem(const std::string& description);
 
 }  // namespace hb::sim

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QAbstractAnimation>
 #include <QSet>
 #include <QSignalSpy>
 #include <QtTest/QTest>
@@ -217,6 +218,15 @@ QStringList axisLabels(QChart* chart, QValueAxis* axis) {
     return labels;
 }
 
+// True while one of the chart's animations runs (they belong to its drawn parts).
+bool animating(QChart* chart) {
+    for (QGraphicsItem* item : chart->scene()->items())
+        if (QGraphicsObject* o = item->toGraphicsObject())
+            for (const QAbstractAnimation* a : o->findChildren<QAbstractAnimation*>())
+                if (a->state() == QAbstractAnimation::Running) return true;
+    return false;
+}
+
 TEST_F(ChartWindowTest, AxisLabelsStayRoundAtEveryZoom) {
     cw.Timer1.stop();  // a tick without replies would reset the zoom
     cw.show();
@@ -234,7 +244,10 @@ TEST_F(ChartWindowTest, AxisLabelsStayRoundAtEveryZoom) {
                                      plot.width() * 0.413, plot.height() * 0.377));
         else
             cw.Chart1->zoomReset();
-        QTest::qWait(cw.Chart1->animationDuration() + 200);  // let the axis animation end
+        // The axis animation starts with the next events and lasts at least its
+        // duration; on a loaded machine it may take far longer: wait for its end.
+        QTest::qWait(cw.Chart1->animationDuration());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !animating(cw.Chart1); }, 30000)) << zoom;
         for (const Check& c : {Check{cw.axisX, true}, Check{cw.axisY, false}}) {
             const QStringList labels = axisLabels(cw.Chart1, c.axis);
             ASSERT_GE(labels.size(), 2) << zoom;

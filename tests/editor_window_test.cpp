@@ -433,7 +433,8 @@ TEST(EditorPlaybackPace, RowsAfterADelayKeepTheirTwoHundredMilliseconds) {
     for (uint8_t i = 0; i < 4; ++i) ed.AddCommand({1, 1, 2, 0, i}, "B");
     clock.start();
     ed.Button_PlayClick();
-    QTRY_COMPARE_WITH_TIMEOUT(ed.Button_Play->text(), QString("Play Online"), 10000);
+    // A bound for a playback that never ends, not for its speed.
+    QTRY_COMPARE_WITH_TIMEOUT(ed.Button_Play->text(), QString("Play Online"), 60000);
     ASSERT_EQ(sentAt.size(), 5u);
     // A millisecond of slack for the clock's rounding; a late tick only makes a gap longer.
     EXPECT_GE(sentAt[1] - sentAt[0], 499);

@@ -21,10 +21,12 @@
 #include "link/protocol.h"
 #include "sim/virtual_port.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 using namespace hb;
 using namespace hb::adapter;
 using hb::test::TempDir;
+using hb::test::waitUntil;
 
 namespace {
 
@@ -48,11 +50,11 @@ protected:
         const std::vector<uint8_t> v(bytes);
         const uint32_t before = queued();
         ASSERT_EQ(::write(port.masterFd(), v.data(), v.size()), static_cast<ssize_t>(v.size()));
-        for (int i = 0; i < 200 && queued() < before + v.size(); ++i) usleep(10000);
+        waitUntil([&] { return queued() >= before + v.size(); });
     }
     ssize_t boardReads(uint8_t* buffer, size_t size) {
         pollfd p{port.masterFd(), POLLIN, 0};
-        if (::poll(&p, 1, 2000) != 1) return -1;
+        if (::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(hb::test::kPatience).count())) != 1) return -1;
         return ::read(port.masterFd(), buffer, size);
     }
     uint32_t queued() {
@@ -138,7 +140,7 @@ TEST_F(PublishedAdapter, ReceivingGoesOnWhileNobodyReads) {
         if (n > 0) done += static_cast<size_t>(n);
         else usleep(1000);
     }
-    for (int i = 0; i < 500 && queued() < sent.size(); ++i) usleep(10000);
+    waitUntil([&] { return queued() >= sent.size(); });
     ASSERT_EQ(queued(), sent.size());
     std::vector<uint8_t> back(sent.size());
     uint32_t got = 0;
@@ -159,11 +161,10 @@ TEST_F(PublishedAdapter, AFullQueueDropsTheNewestBytesAndSaysSoOnce) {
     }
     uint32_t rx = 0, tx = 0, ev = 0;
     bool overflow = false;
-    for (int i = 0; i < 500 && !overflow; ++i) {
-        ASSERT_EQ(driver.getStatus(h, &rx, &tx, &ev), kOk);
-        overflow = (ev & kEventRxOverflow) != 0;
-        if (!overflow) usleep(10000);
-    }
+    waitUntil([&] {
+        EXPECT_EQ(driver.getStatus(h, &rx, &tx, &ev), kOk);
+        return overflow = (ev & kEventRxOverflow) != 0;
+    });
     EXPECT_TRUE(overflow);
     EXPECT_EQ(rx, RxPump::kCapacity);
     ASSERT_EQ(driver.getStatus(h, &rx, &tx, &ev), kOk);
@@ -200,8 +201,12 @@ TEST_F(PublishedAdapter, ReadingStatusAndPurgeRaceSafelyWithTheReceivingThread) 
 // into another file, never a size cut down to fit.
 TEST_F(PublishedAdapter, AnEepromOfTheWrongKindFailsEveryCall) {
     const std::string eeprom = port.folder() + "/eeprom";
-    TempDir other{"hbridge-eeprom"};
-    const std::string victim = other.path + "/victim";
+    // Beside the adapters, on their file system (a hard link cannot leave it).
+    const std::string victim = virtualAdapterBase() + "/victim-" + std::to_string(getpid());
+    struct Cleanup {
+        std::string path;
+        ~Cleanup() { unlink(path.c_str()); }
+    } cleanup{victim};
     struct Case {
         const char* kind;
         std::function<void()> plant;

@@ -2,7 +2,9 @@
 # End to end: the real program (offscreen) against the board simulator. Proves
 # from the simulator's frame log the board test, the start-up handshake in
 # order, "Check Torq", the measurement requests, and the reconnection after the
-# simulator is stopped and started again. Order is asserted, never speed.
+# simulator is stopped and started again. Order is asserted, never speed: every
+# wait is for something to happen, with a bound far beyond what a loaded machine
+# needs, only so that a fault ends the script.
 set -euo pipefail
 hbridge=$1
 sim=$2
@@ -44,7 +46,12 @@ check_connection() {
 "$sim" --log "$work/sim1.log" </dev/null >"$work/sim1.out" 2>&1 &
 pids+=($!)
 sim1=$!
-for _ in $(seq 50); do [ -e "/tmp/hbridge-$(id -u)/adapters/H-Bridge/tty" ] && break; sleep 0.1; done
+# The simulator's tty appears once its adapter can be opened.
+wait_for_adapter() {
+  for _ in $(seq 600); do [ -e "/tmp/hbridge-$(id -u)/adapters/H-Bridge/tty" ] && return 0; sleep 0.1; done
+  fail "the simulator published no adapter in 60 s"
+}
+wait_for_adapter
 
 QT_QPA_PLATFORM=offscreen "$hbridge" >"$work/hbridge.out" 2>&1 &
 pids+=($!)
@@ -52,7 +59,7 @@ hb=$!
 
 # Check Torq ends the start-up sequence; a Read Current alone proves nothing,
 # as the polling timer may send one while the board test still runs.
-wait_for "$work/sim1.log" ' 01 06 00 00 00$' 15
+wait_for "$work/sim1.log" ' 01 06 00 00 00$' 60
 check_connection "$work/sim1.log"
 # At start no pre-driver status request goes out before a Kestro profile is
 # applied, so none stands before Check Torq (the profiles follow it).
@@ -61,7 +68,7 @@ if frames "$work/sim1.log" | sed '/^01 06 00 00 00$/q' | grep -q '^03 40 00 00 0
 fi
 # The Pivon profile applied at start follows Check Torq; the Kestro board the
 # simulator reports in its port status then applies the Kestro profile.
-wait_for "$work/sim1.log" ' 03 C3 00 00 00$' 15
+wait_for "$work/sim1.log" ' 03 C3 00 00 00$' 60
 pivon=("01 01 03 00 00" "01 01 04 00 01" "01 03 04 00 01" "01 01 02 00 00" "01 01 01 00 32" "01 03 05 00 01")
 kestro=("01 03 03 00 01" "01 01 03 00 00" "01 01 04 00 00" "01 03 05 00 01" "01 03 04 00 01" "01 01 02 00 00"
         "01 01 01 00 32" "03 01 04 00 00" "03 02 70 00 00" "03 03 00 00 00" "03 C0 00 00 00" "03 C1 00 00 00"
@@ -72,13 +79,13 @@ for i in "${!expected[@]}"; do
   [ "${g[$((i + 5))]:-}" = "${expected[$i]}" ] || fail "profile frame $i is '${g[$((i + 5))]:-}', expected '${expected[$i]}'"
 done
 # With the Kestro area shown, the pre-driver status is polled.
-for _ in $(seq 50); do
+for _ in $(seq 600); do
   frames "$work/sim1.log" | sed -n '/^03 C3 00 00 00$/,$p' | grep -q '^03 40 00 00 00$' && break
   sleep 0.1
 done
 frames "$work/sim1.log" | sed -n '/^03 C3 00 00 00$/,$p' | grep -q '^03 40 00 00 00$' ||
   fail "no pre-driver status request after the Kestro profile"
-wait_for "$work/sim1.log" ' 01 0D 00 00 00$' 15
+wait_for "$work/sim1.log" ' 01 0D 00 00 00$' 60
 grep -q ' 01 0C 00 00 00$' "$work/sim1.log" || fail "no Read VBAT"
 grep -q ' 01 0B 00 00 00$' "$work/sim1.log" || fail "no Read Temperature"
 
@@ -95,8 +102,8 @@ kill -0 "$hb" || fail "hbridge ended when the board went away"
 
 "$sim" --log "$work/sim2.log" </dev/null >"$work/sim2.out" 2>&1 &
 pids+=($!)
-wait_for "$work/sim2.log" ' 01 06 00 00 00$' 15
+wait_for "$work/sim2.log" ' 01 06 00 00 00$' 60
 check_connection "$work/sim2.log"
-wait_for "$work/sim2.log" ' 01 0D 00 00 00$' 15
+wait_for "$work/sim2.log" ' 01 0D 00 00 00$' 60
 kill -0 "$hb" || fail "hbridge ended"
 echo "PASS: connect, handshake, profiles, polling and reconnect"

@@ -25,8 +25,10 @@ namespace {
 
 std::string g_simProgram;
 
-// Runs the event loop until the condition holds or the time is up.
-bool waitFor(const std::function<bool()>& done, int ms) {
+// Runs the event loop until the condition holds or the time is up. The bound
+// only ends a wait that would never end: a loaded machine may take many times
+// longer than usual.
+bool waitFor(const std::function<bool()>& done, int ms = 30000) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
@@ -72,8 +74,8 @@ protected:
 
 TEST_F(RegainStep, AfterNoiseOfEveryLengthRepliesDecodeAndFaultsLightAgain) {
     // Connected, handshake done, the Kestro profile applied with its SPI reads, polling running.
-    ASSERT_TRUE(waitFor([&] { return m().board().DaughterBoardCode == 1 && inStep(); }, 15000));
-    ASSERT_TRUE(waitFor([&] { return m().boardLink().counters().RxCount > 60; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return m().board().DaughterBoardCode == 1 && inStep(); }));
+    ASSERT_TRUE(waitFor([&] { return m().boardLink().counters().RxCount > 60; }));
     EXPECT_EQ(m().boardLink().counters().PurgeCount, 0) << "a stream in step is never purged";
     EXPECT_EQ(m().statusText(0), " Board connected");
 
@@ -81,14 +83,14 @@ TEST_F(RegainStep, AfterNoiseOfEveryLengthRepliesDecodeAndFaultsLightAgain) {
     for (int junk = 1; junk <= 4; ++junk) {
         const int purges = m().boardLink().counters().PurgeCount;
         test::command(sim, "junk " + std::to_string(junk));
-        ASSERT_TRUE(waitFor([&] { return m().boardLink().counters().PurgeCount > purges; }, 5000))
+        ASSERT_TRUE(waitFor([&] { return m().boardLink().counters().PurgeCount > purges; }))
             << "junk " << junk << ": the stream never showed out of step";
         // A few ticks to settle, then the newest replies decode again.
-        ASSERT_TRUE(waitFor([&] { return inStep(); }, 5000)) << "junk " << junk << ": step not regained";
+        ASSERT_TRUE(waitFor([&] { return inStep(); })) << "junk " << junk << ": step not regained";
         test::command(sim, "fault a ot");
-        EXPECT_TRUE(waitFor([&] { return ui::panelColor(fault) == ui::colors::Red; }, 5000)) << "junk " << junk;
+        EXPECT_TRUE(waitFor([&] { return ui::panelColor(fault) == ui::colors::Red; })) << "junk " << junk;
         test::command(sim, "fault clear");
-        EXPECT_TRUE(waitFor([&] { return ui::panelColor(fault) != ui::colors::Red; }, 5000)) << "junk " << junk;
+        EXPECT_TRUE(waitFor([&] { return ui::panelColor(fault) != ui::colors::Red; })) << "junk " << junk;
     }
     EXPECT_EQ(m().statusText(0), " Board connected");
 }

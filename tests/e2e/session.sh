@@ -123,6 +123,20 @@ status=0; wait "$clipid" || status=$?
 grep -q '"event":"silence"' "$work/silent-session.out" || fail "the session did not say the board stopped answering"
 grep -q '"ok":true,"command":"duty"' "$work/silent-session.out" || fail "the session did not go on after the silence"
 
+# A hang-up during a session stops the motor it started: 129.
+mkfifo "$work/hup-in"
+"$cli" session <"$work/hup-in" >"$work/hup.out" 2>/dev/null &
+clipid=$!
+exec 4>"$work/hup-in"
+echo "start" >&4
+for _ in $(seq 100); do grep -q '"command":"start"' "$work/hup.out" && break; sleep 0.1; done
+kill -HUP "$clipid"
+status=0; wait "$clipid" || status=$?
+exec 4>&-
+[ "$status" = 129 ] || fail "a hang-up ended the session with $status"
+settle
+tail -1 "$work/sim.log" | grep -q ' 01 01 03 00 00$' || fail "a hang-up left the session's motor running"
+
 # A reset in the middle of a run: recorded, the port status asked for again, the
 # pre-driver poll resumes, and a flag lit later still ends --fail-on-fault with 4.
 settle

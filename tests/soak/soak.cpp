@@ -101,6 +101,9 @@ int main(int argc, char** argv) {
     std::mt19937 rng(20261212);
     long rssWarm = 0;
     int restarts = 0;
+    bool restarting = false;  // a simulator stopped, its successor not yet started
+    QElapsedTimer running;
+    running.start();
     QTimer chaos;
     chaos.setInterval(1500);
     QObject::connect(&chaos, &QTimer::timeout, [&] {
@@ -118,11 +121,13 @@ int main(int argc, char** argv) {
                 // Only a board the program has reached is taken away again, so every
                 // run must end up with a board test and a handshake in its log, however
                 // slowly this machine starts simulators.
-                if (countLog(sim.log).handshakes == 0) break;
+                if (restarting || countLog(sim.log).handshakes == 0) break;
                 stopSim(sim);
+                restarting = true;
                 QTimer::singleShot(600, [&] {  // the program notices, then the board comes back
                     sim = startSim(simProgram, dir + "/sim" + std::to_string(++restarts) + ".log");
                     logs.push_back(sim.log);
+                    restarting = false;
                 });
         }
     });
@@ -140,8 +145,14 @@ int main(int argc, char** argv) {
         chaos.stop();
         command(sim, "silent off");
         command(sim, "fault clear");
-        // Let the last restart connect, then look.
-        QTimer::singleShot(3000, [&] {
+        // Let the last restart connect, however long a loaded machine takes, then look.
+        auto* connected = new QTimer(&app);
+        connected->setInterval(100);
+        QElapsedTimer waiting;
+        waiting.start();
+        QObject::connect(connected, &QTimer::timeout, [&, connected, waiting] {
+            if ((restarting || countLog(sim.log).handshakes == 0) && waiting.elapsed() < 60000) return;
+            connected->stop();
             QElapsedTimer answer;
             answer.start();
             QTimer::singleShot(0, [&, answer] {
@@ -159,8 +170,8 @@ int main(int argc, char** argv) {
                             seconds, restarts, c.TxCount, c.WriteErrorCount, c.RxCount, c.PurgeCount,
                             c.ReadErrorCount, notifier.messages);
                 // A hang check, not a speed target: a board test may legitimately hold the
-                // loop for half a second.
-                check(ms < 2000, "the event loop still answers (" + std::to_string(ms) + " ms)");
+                // loop for half a second, and a loaded machine makes that far longer.
+                check(ms < 10000, "the event loop still answers (" + std::to_string(ms) + " ms)");
                 check(reconnected == static_cast<long>(logs.size()),
                       "every simulator run saw a board test and a handshake (" + std::to_string(reconnected) + " of " +
                           std::to_string(logs.size()) + ")");
@@ -169,9 +180,11 @@ int main(int argc, char** argv) {
                 check(adapter.attempts == c.TxCount + c.WriteErrorCount,
                       "every failed write is counted (" + std::to_string(adapter.attempts) + " attempts)");
                 // Polling sends about 22 frames a second; junk and resets must not start
-                // a flood of handshakes.
-                check(c.TxCount < 60L * (seconds + 6), "sending stays at polling pace (" +
-                                                          std::to_string(c.TxCount / (seconds + 6)) + " frames/s)");
+                // a flood of handshakes. The time is the run's own, however long it took;
+                // a loaded machine only sends fewer.
+                const long ranSeconds = running.elapsed() / 1000 + 1;
+                check(c.TxCount < 60L * ranSeconds, "sending stays at polling pace (" +
+                                                        std::to_string(c.TxCount / ranSeconds) + " frames/s)");
                 int checks = 5;
 #if defined(__SANITIZE_ADDRESS__)
                 // AddressSanitizer keeps freed memory in quarantine, so resident memory
@@ -186,6 +199,7 @@ int main(int argc, char** argv) {
                 QCoreApplication::exit(failures ? 1 : 0);
             });
         });
+        connected->start();
     });
     const int rc = app.exec();
     stopSim(sim);

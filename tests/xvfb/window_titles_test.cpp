@@ -25,11 +25,15 @@ using namespace hb;
 
 namespace {
 
+// How long to wait for the X server and its windows: only a bound for something
+// that would never happen, as a loaded machine may take many times longer than usual.
+constexpr int kPatienceMs = 30000;
+
 // The window's title from the X server, or "" when it has none yet.
 QString titleFromServer(QWidget* w) {
     QProcess xprop;
     xprop.start("xprop", {"-id", QString::number(w->winId()), "_NET_WM_NAME"});
-    if (!xprop.waitForFinished(5000)) return {};
+    if (!xprop.waitForFinished(kPatienceMs)) return {};
     const QString out = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
     const qsizetype first = out.indexOf('"'), last = out.lastIndexOf('"');
     return first >= 0 && last > first ? out.mid(first + 1, last - first - 1) : QString();
@@ -40,7 +44,7 @@ QString shownTitle(QWidget* w) {
     QElapsedTimer clock;
     clock.start();
     QString title;
-    while (title.isEmpty() && clock.elapsed() < 5000) {
+    while (title.isEmpty() && clock.elapsed() < kPatienceMs) {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
         if (w->isVisible()) title = titleFromServer(w);
     }
@@ -55,7 +59,7 @@ QString modalTitle(const std::function<void()>& blockingCall) {
         QWidget* modal = nullptr;
         QElapsedTimer clock;
         clock.start();
-        while (!modal && clock.elapsed() < 5000) {
+        while (!modal && clock.elapsed() < kPatienceMs) {
             QApplication::processEvents(QEventLoop::AllEvents, 50);
             modal = QApplication::activeModalWidget();
         }
