@@ -239,6 +239,23 @@ class Ending(WithSimulator):
         self.assertIs(b.duty(0)["ok"], True)
 
 
+    def test_the_sessions_end_is_raised_by_its_exit_code(self):
+        # (what ends the session, the exception, the exit code); the simulator goes last.
+        cases = [(lambda b: b._proc.terminate(), hbridge.SessionEnded, 143),
+                 (lambda b: self.sim.close(), hbridge.AdapterLost, 6)]
+        for end, kind, code in cases:
+            with self.subTest(kind=kind.__name__):
+                b = self.board()
+                end(b)
+                with self.assertRaises(kind) as caught:
+                    eventually(lambda: not b.running, "the session to end")
+                    b.duty(0)
+                self.assertIs(type(caught.exception), kind)
+                self.assertEqual(caught.exception.exit_code, code)
+                self.assertIn("exit code %d" % code, str(caught.exception))
+                self.assertEqual(b.close(), code)  # said once: closing does not raise it again
+
+
 class Faults(WithSimulator):
     sim_args = ("--daughter", "pivon")
 
@@ -261,6 +278,16 @@ class Faults(WithSimulator):
         self.assertEqual(ended.exception.exit_code, 4)
         self.assertEqual(ended.exception.fault, fault)
         self.assertEqual(self.sim.frames()[-1], STOP)  # the session's own stop, last of all
+
+
+    def test_a_fault_nobody_asked_about_is_raised_when_the_block_ends(self):
+        with self.assertRaises(hbridge.FaultSeen) as caught:
+            with hbridge.Board(fail_on_fault=True) as b:
+                b.start()
+                self.sim.console("fault b oc")
+                eventually(lambda: not b.running, "the session to end")
+        self.assertEqual(caught.exception.exit_code, 4)
+        self.assertRegex(caught.exception.fault, r"^Over Current.*\bHB_B$")
 
 
 class NoAdapter(unittest.TestCase):
