@@ -135,16 +135,25 @@ void Board::close() { link_.ClosePort(); }
 void Board::send(const proto::Command& c) {
     if (c.frame == proto::motorStart().frame) motorStarted_ = true;
     if (c.frame == proto::motorStop().frame) motorStarted_ = false;
-    requested_[c.frame[0] << 8 | c.frame[1]] = Clock::now();
+    // Replies to one kind of request come back in order: their send times queue up
+    // (a few at most, in case replies were lost).
+    std::deque<Clock::time_point>& sent = requested_[c.frame[0] << 8 | c.frame[1]];
+    sent.push_back(Clock::now());
+    if (sent.size() > 8) sent.pop_front();
     link_.send(c);
     if (view.onSent) view.onSent(c.frame);
 }
 
 Clock::time_point Board::takenAt(const proto::Frame& reply) {
+    const auto now = Clock::now();
     const auto it = requested_.find(reply[0] << 8 | reply[1]);
-    if (it == requested_.end()) return Clock::now();
-    const Clock::time_point t = it->second;
-    requested_.erase(it);
+    if (it == requested_.end()) return now;
+    std::deque<Clock::time_point>& sent = it->second;
+    // A request older than two seconds lost its reply: this one answers a later one.
+    while (!sent.empty() && now - sent.front() > std::chrono::seconds(2)) sent.pop_front();
+    if (sent.empty()) return now;
+    const Clock::time_point t = sent.front();
+    sent.pop_front();
     return t;
 }
 

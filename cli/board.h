@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -103,7 +104,7 @@ private:
     } waiter_;
     link::Link link_;
     bool motorStarted_ = false;
-    std::map<int, Clock::time_point> requested_;  // group and command byte of a request
+    std::map<int, std::deque<Clock::time_point>> requested_;  // by group and command byte of a request
 };
 
 }  // namespace hb::cli

@@ -43,7 +43,7 @@ std::optional<BoardInfo> askBoardInfo(Board& s) {
     std::optional<double> battery, temperature;
     auto before = s.view.onFrame;
     s.view.onFrame = [&](const proto::Frame& b) {
-        if (before) before(b);
+        s.takenAt(b);  // the request it answers is done with
         if (b[0] != proto::kGroupBoard) return;
         if (b[1] == 0x0C) battery = monitor::batteryVolts(proto::replyReading(b));
         if (b[1] == 0x0B) temperature = monitor::boardTemperature(proto::replyReading(b));
