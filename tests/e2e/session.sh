@@ -54,6 +54,8 @@ readings = [l for l in lines if l.get("event") == "reading"]
 kinds = {r["reading"] for r in readings}
 assert {"battery_V", "current_A", "temperature_C", "predriver_flags"} <= kinds, kinds
 assert all(isinstance(r["value"], (int, float)) for r in readings)
+times = [r["t_ms"] for r in readings]
+assert times == sorted(times), times  # taken in order, also when replies run late
 assert all(isinstance(r["flags"], list) for r in readings if r["reading"] == "predriver_flags")
 assert any(l.get("event") == "play-ended" for l in lines), "no play-ended event"
 PY
