@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "app/about_box.h"
 #include "app/app_icon.h"
@@ -45,8 +46,8 @@ TForm_Main::TForm_Main(MainDeps deps) : deps_(deps), link_(deps.adapter, deps.wa
     buildMenus();
     buildStatusBar();
     buildControls(central);
-    rxLog_ = std::make_unique<BatchedLog>(diag->Memo_Rx);
-    txLog_ = std::make_unique<BatchedLog>(diag->Memo_Tx);
+    rxLog_ = std::make_unique<BatchedLog>(diag->Memo_Rx, &paintGate_);
+    txLog_ = std::make_unique<BatchedLog>(diag->Memo_Tx, &paintGate_);
     buildTimers();
     wireMonitoring();
     wireControl();
@@ -276,8 +277,13 @@ void TForm_Main::endBatch() {
     for (const auto& [which, value] : counters)
         if (dirtyCounters_ & (1u << static_cast<unsigned>(which))) diag->showCounter(which, value);
     dirtyCounters_ = 0;
-    for (const auto& [label, text] : pendingTexts_) label->setText(text);
+    for (const auto& [label, text] : pendingTexts_) label->setText(QString::fromStdString(text));
     pendingTexts_.clear();
+    if (pendingBands_) showThermoBands(*std::exchange(pendingBands_, std::nullopt));
+    if (pendingGlobalStatus_) showGlobalStatus(*std::exchange(pendingGlobalStatus_, std::nullopt));
+    if (pendingStatusRegister_) showStatusRegister(*std::exchange(pendingStatusRegister_, std::nullopt));
+    if (std::exchange(errorFlagsPending_, false)) CheckErrorFlag();
+    paintGate_.present();
 }
 
 void TForm_Main::setText(QLabel* label, const QString& text) {
@@ -285,12 +291,22 @@ void TForm_Main::setText(QLabel* label, const QString& text) {
         label->setText(text);
         return;
     }
+    setText(label, std::string_view(text.toStdString()));
+}
+
+void TForm_Main::setText(QLabel* label, std::string_view text) {
+    if (!batching_) {
+        label->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        return;
+    }
+    // Only the tick's last text is shown; the texts are kept as UTF-8 until then,
+    // in storage reused from frame to frame.
     for (auto& pending : pendingTexts_)
         if (pending.first == label) {
-            pending.second = text;
+            pending.second.assign(text);
             return;
         }
-    pendingTexts_.emplace_back(label, text);
+    pendingTexts_.emplace_back(label, std::string(text));
 }
 
 void TForm_Main::TimerMeasurementTimer() {
@@ -331,20 +347,33 @@ void TForm_Main::setConfigurationEnabled(bool on) {
     Configuration1->setEnabled(on);
 }
 
-void TForm_Main::showRevision(uint8_t r) { statusPanels_[3]->setText(QString::asprintf(" Mivra rev %.1f", r * 0.1)); }
-
-void TForm_Main::showCounter(link::Counter which, int32_t value) {
-    if (batching_)
-        dirtyCounters_ |= 1u << static_cast<unsigned>(which);
-    else
-        diag->showCounter(which, value);
+void TForm_Main::showRevision(uint8_t r) {
+    // " Mivra rev %.1f" of r / 10, written by hand: every version reply passes here.
+    char text[] = " Mivra rev 000.0";
+    char* p = text + 11;
+    if (r >= 100) *p++ = static_cast<char>('0' + r / 100);
+    if (r >= 10) *p++ = static_cast<char>('0' + r / 10 % 10);
+    if (r < 10) *p++ = '0';
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + r % 10);
+    setText(statusPanels_[3], std::string_view(text, static_cast<size_t>(p - text)));
 }
 
-void TForm_Main::logSent(const std::string& line) { txLog_->addLogLine(QString::fromStdString(line)); }
+void TForm_Main::showCounter(link::Counter which, int32_t value) {
+    if (batching_) {
+        dirtyCounters_ |= 1u << static_cast<unsigned>(which);
+        return;
+    }
+    // A send outside a receive tick (the polling) shows its count at once and is drawn at the tick's end.
+    if (which == link::Counter::Tx) paintGate_.touch(diag->Label_Tx_Value);
+    diag->showCounter(which, value);
+}
+
+void TForm_Main::logSent(const std::string& line) { txLog_->addLogLine(std::string_view(line)); }
 
 void TForm_Main::frameReceived(const proto::Frame& b) { Decode_MSG(b); }
 
-void TForm_Main::logReceived(const std::string& line) { rxLog_->addLogLine(QString::fromStdString(line)); }
+void TForm_Main::logReceived(const std::string& line) { rxLog_->addLogLine(std::string_view(line)); }
 
 bool TForm_Main::pauseDown() const { return diag->pauseDown(); }
 

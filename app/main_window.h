@@ -7,6 +7,9 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "link/link.h"
@@ -318,11 +321,17 @@ private:
     void beginBatch();
     void endBatch();
     void setText(QLabel* label, const QString& text);
+    void setText(QLabel* label, std::string_view text);
+    void showThermoBands(monitor::ThermoBands bands);
+    std::optional<monitor::ThermoBands> pendingBands_;
+    std::optional<uint8_t> pendingGlobalStatus_, pendingStatusRegister_;
+    bool errorFlagsPending_ = false;
     bool batching_ = false;
     std::unique_ptr<control::MotionGroup> motionGroup_;  // holds pointers to child widgets only
     std::unique_ptr<ui::BatchedLog> rxLog_, txLog_;
+    ui::PaintGate paintGate_;  // the logs and counters are drawn once per receive tick
     unsigned dirtyCounters_ = 0;
-    std::vector<std::pair<QLabel*, QString>> pendingTexts_;
+    std::vector<std::pair<QLabel*, std::string>> pendingTexts_;
     bool snapAttached_ = false;
     bool snapping_ = false;
     bool editorDocked_ = false;

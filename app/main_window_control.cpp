@@ -285,6 +285,10 @@ void TForm_Main::Draw_picture() {
 // Pre-driver flags and the clear buttons
 
 void TForm_Main::CheckErrorFlag() {
+    if (batching_) {
+        errorFlagsPending_ = true;
+        return;
+    }
     const control::KestroFlags f = control::kestroFlags(kestroSpi->FrameSPIRegister_GlobalStatus->ReadValue(),
                                                         kestroSpi->FrameSPIRegister_Status->ReadValue());
     auto paint = [](QLabel* panel, bool lit) { paintPanel(panel, lit ? PanelState::Lit : PanelState::Neutral); };

@@ -50,16 +50,24 @@ void TForm_Main::showFactors(float kfact, float rsense) {
     current->EditRsense->setText(QString::fromStdString(monitor::factorText(rsense)));
 }
 
-void TForm_Main::showBattery(const std::string& text) { setText(measurements->PanelVBAT, QString::fromStdString(text)); }
+void TForm_Main::showBattery(const std::string& text) { setText(measurements->PanelVBAT, std::string_view(text)); }
 
-void TForm_Main::showCurrent(const std::string& text) { setText(current->PanelCS, QString::fromStdString(text)); }
+void TForm_Main::showCurrent(const std::string& text) { setText(current->PanelCS, std::string_view(text)); }
 
 void TForm_Main::sendToIoutBuffer(float us) {
     if (windows_.currentMeasure) windows_.currentMeasure->Send_to_Iout_buffer(us);
 }
 
 void TForm_Main::showBoardTemperature(const std::string& text, monitor::ThermoBands bands) {
-    setText(measurements->PanelTemperature, QString::fromStdString(text));
+    setText(measurements->PanelTemperature, std::string_view(text));
+    if (batching_) {
+        pendingBands_ = bands;  // the tick's last reading is shown at its end
+        return;
+    }
+    showThermoBands(bands);
+}
+
+void TForm_Main::showThermoBands(monitor::ThermoBands bands) {
     measurements->Shape17->setVisible(bands != monitor::ThermoBands::None);
     measurements->Shape18->setVisible(bands == monitor::ThermoBands::Both);
 }
@@ -107,9 +115,17 @@ void TForm_Main::spiActivity() {
     if (!Timer_ResetStatus.isActive()) Timer_ResetStatus.start();
 }
 
-void TForm_Main::showGlobalStatus(uint8_t value) { kestroSpi->FrameSPIRegister_GlobalStatus->ShowValue(value, 0x20); }
+// Within a receive tick the status registers and the flags they light show the
+// tick's last reply, once, at the tick's end.
+void TForm_Main::showGlobalStatus(uint8_t value) {
+    if (batching_) pendingGlobalStatus_ = value;
+    else kestroSpi->FrameSPIRegister_GlobalStatus->ShowValue(value, 0x20);
+}
 
-void TForm_Main::showStatusRegister(uint8_t value) { kestroSpi->FrameSPIRegister_Status->ShowValue(value, 0x0C); }
+void TForm_Main::showStatusRegister(uint8_t value) {
+    if (batching_) pendingStatusRegister_ = value;
+    else kestroSpi->FrameSPIRegister_Status->ShowValue(value, 0x0C);
+}
 
 void TForm_Main::showIdentity(int index, uint8_t value) {
     QLabel* panels[] = {kestroSpi->Panel_SPI_IDH, kestroSpi->Panel_SPI_SVC, kestroSpi->Panel_SPI_PC,

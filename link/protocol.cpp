@@ -105,11 +105,17 @@ PortStatus portStatusFields(const Frame& r) {
 std::string logLine(const Frame& f, const std::string& text) {
     std::string line;
     line.reserve(20 + text.size());
+    writeLogLine(line, f, text.c_str());
+    return line;
+}
+
+void writeLogLine(std::string& line, const Frame& f, const char* text) {
+    line.clear();
     for (uint8_t b : f) {
         line += ' ';
         appendHex(line, b);
     }
-    return line.append("  ->  ").append(text);
+    line.append("  ->  ").append(text);
 }
 
 }  // namespace hb::proto

@@ -109,5 +109,7 @@ inline bool logMustClear(int lines) { return lines > 49; }
 
 // One log line: each byte as " %02X", then "  ->  " and the text (no line break).
 std::string logLine(const Frame& f, const std::string& text);
+// The same line written over `line`, whose storage is reused.
+void writeLogLine(std::string& line, const Frame& f, const char* text);
 
 }  // namespace hb::proto

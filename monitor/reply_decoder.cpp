@@ -43,7 +43,10 @@ void ReplyDecoder::Decode_MSG(const proto::Frame& b) {
     if (b[0] == proto::kGroupReset) view_.startApplication();  // before the notice is logged
     if (b[0] == proto::kGroupBoard) boardReply(b);
     if (b[0] == proto::kGroupSpi) spiReply(b);
-    if (view_.Filter(b) && !view_.pauseDown()) view_.logReceived(proto::logLine(b, proto::replyLogName(b)));
+    if (view_.Filter(b) && !view_.pauseDown()) {
+        proto::writeLogLine(logLine_, b, proto::replyLogName(b));  // no allocation per frame
+        view_.logReceived(logLine_);
+    }
 }
 
 void ReplyDecoder::boardReply(const proto::Frame& b) {

@@ -100,6 +100,7 @@ private:
 
     BoardState& board_;
     DecoderView& view_;
+    std::string logLine_;  // the received-frames log line, its storage kept between frames
 };
 
 }  // namespace hb::monitor

@@ -1,6 +1,7 @@
 #include "ui/widgets.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -290,22 +291,40 @@ void onMouseUp(QWidget* widget, std::function<void()> handler) {
     widget->installEventFilter(new MouseUpFilter(widget, std::move(handler)));
 }
 
+void PaintGate::touch(QWidget* w) {
+    if (!w->isVisible() || !w->updatesEnabled()) return;
+    w->setUpdatesEnabled(false);
+    held_.push_back(w);
+}
+
+void PaintGate::present() {
+    for (QWidget* w : held_) w->setUpdatesEnabled(true);  // one update of the whole widget
+    held_.clear();
+}
+
 void BatchedLog::clear() {
     if (!batching_) {
+        touch();
         memo_->clear();
         return;
     }
     cleared_ = true;
-    pending_.clear();
+    used_ = 0;
     count_ = 0;
+}
+
+QString& BatchedLog::nextSlot() {
+    if (used_ == pending_.size()) pending_.append(QString());
+    return pending_[used_++];
 }
 
 void BatchedLog::addLine(const QString& line) {
     if (!batching_) {
+        touch();
         memo_->addLine(line);
         return;
     }
-    pending_ << line;
+    nextSlot() = line;
     ++count_;
 }
 
@@ -314,20 +333,34 @@ void BatchedLog::addLogLine(const QString& line) {
     addLine(line);
 }
 
+void BatchedLog::addLogLine(std::string_view line) {
+    const bool ascii = std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!batching_ || !ascii) {
+        addLogLine(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+        return;
+    }
+    if (proto::logMustClear(lineCount())) clear();
+    QString& slot = nextSlot();
+    slot.resize(0);  // keeps the slot's storage
+    slot.append(QLatin1StringView(line.data(), static_cast<qsizetype>(line.size())));
+    ++count_;
+}
+
 void BatchedLog::beginBatch() {
     if (batching_) return;
     batching_ = true;
     cleared_ = false;
+    used_ = 0;
     count_ = memo_->lineCount();
-    pending_.clear();
 }
 
 void BatchedLog::flush() {
     if (!batching_) return;
     batching_ = false;
+    if (!cleared_ && used_ == 0) return;
+    touch();
     if (cleared_) memo_->clear();
-    memo_->addLines(pending_);
-    pending_.clear();
+    memo_->addLines(used_ == pending_.size() ? pending_ : pending_.first(used_));
 }
 
 }  // namespace hb::ui

@@ -14,6 +14,8 @@
 #include <QSlider>
 #include <QWidget>
 #include <functional>
+#include <string_view>
+#include <vector>
 
 namespace hb::ui {
 
@@ -138,23 +140,49 @@ void onMouseUp(QWidget* widget, std::function<void()> handler);
 // added when it holds more than 49. While batching, lines and clears are
 // collected and applied in one edit by flush(), with the same result as adding
 // them one by one.
+// Holds the painting of widgets that change many times between two receive
+// ticks: their texts and values change at once (anything reading them sees the
+// new state), but they are drawn once, when present() runs at the end of the
+// tick. A widget that is not on screen is never held.
+class PaintGate {
+public:
+    // Call before changing what the widget shows.
+    void touch(QWidget* w);
+    // Draws every held widget once.
+    void present();
+
+private:
+    std::vector<QWidget*> held_;
+};
+
 class BatchedLog {
 public:
-    explicit BatchedLog(Memo* memo) : memo_(memo) {}
+    // A gate, when given, holds the memo's painting until the gate presents.
+    explicit BatchedLog(Memo* memo, PaintGate* gate = nullptr) : memo_(memo), gate_(gate) {}
     int lineCount() const { return batching_ ? count_ : memo_->lineCount(); }
     void clear();
     void addLine(const QString& line);
     // Clears first when the log is full, then adds the line.
     void addLogLine(const QString& line);
+    // The same for a line given as UTF-8. While batching, the line is kept in
+    // storage reused from tick to tick: adding costs no allocation, and only the
+    // lines that survive the clears of the tick reach the memo.
+    void addLogLine(std::string_view line);
     void beginBatch();
     void flush();
 
 private:
+    void touch() {
+        if (gate_) gate_->touch(memo_);
+    }
+    QString& nextSlot();
     Memo* memo_;
+    PaintGate* gate_;
     bool batching_ = false;
     bool cleared_ = false;
+    QStringList pending_;  // the first used_ entries are the lines of this tick
+    int used_ = 0;
     int count_ = 0;
-    QStringList pending_;
 };
 
 }  // namespace hb::ui
