@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <atomic>
@@ -20,6 +21,7 @@
 #include "link/adapter/virtual_adapters.h"
 #include "link/protocol.h"
 #include "sim/virtual_port.h"
+#include "support/capabilities.h"
 #include "support/temp_dir.h"
 
 using namespace hb;
@@ -499,7 +501,7 @@ TEST(RealPorts, TheNextMatchingPortIsTriedWhenOneCannotBeOpened) {
     SerialAdapterDriver none(virtualAdapterRoot(), PortAccess{[] { return std::vector<PortCandidate>{}; }, nullptr});
     Handle h = kInvalidHandle;
     EXPECT_EQ(none.openByDescription(description, &h), kDeviceNotFound);
-    EXPECT_NE(none.lastOpenError().find("found"), std::string::npos) << none.lastOpenError();
+    EXPECT_EQ(none.lastOpenError(), "no adapter with the description " + description) << none.lastOpenError();
 }
 
 // What the USB descriptors say, read from a sysfs tree laid out like the kernel's.
@@ -543,6 +545,112 @@ TEST(RealPorts, DeviceInfoComesFromTheUsbDescriptors) {
              {0x0200, 1}, {0x0400, 0}, {0x0500, 4}, {0x0600, 5}, {0x0700, 6}, {0x0800, 7}, {0x0900, 8}, {0x1000, 9},
              {0x0000, 3}, {0xFFFF, 3}})
         EXPECT_EQ(chipTypeFromRelease(release), type) << release;
+}
+
+// Which real ports carry the board's adapter, read from sysfs trees laid out
+// like the kernel's: the USB product string decides, exactly, and only on the
+// adapter vendor's devices; udev's model name is used only where sysfs has none.
+TEST(RealPorts, TheUsbProductStringInSysfsDecidesWhichPortsMatch) {
+    struct Port {
+        const char* tty;
+        const char* vendor;   // "" : no USB device above the port
+        const char* product;  // nullptr : the USB device has no product string
+    };
+    struct Case {
+        const char* name;
+        std::vector<Port> ports;
+        std::map<std::string, std::string> toolkit;  // port name -> udev's model name
+        std::vector<std::string> matched;            // under dev/
+    };
+    const Case cases[] = {
+        {"one board", {{"ttyUSB0", "0403", "H-Bridge"}}, {}, {"ttyUSB0"}},
+        {"two boards, in number order",
+         {{"ttyUSB10", "0403", "H-Bridge"}, {"ttyUSB2", "0403", "H-Bridge"}, {"ttyUSB3", "0403", "FT232R USB UART"}},
+         {},
+         {"ttyUSB2", "ttyUSB10"}},
+        {"another product string", {{"ttyUSB0", "0403", "FT232R USB UART"}}, {{"ttyUSB0", "H-Bridge"}}, {}},
+        {"another vendor's adapter with the name", {{"ttyUSB0", "1a86", "H-Bridge"}}, {{"ttyUSB0", "H-Bridge"}}, {}},
+        {"trailing blank", {{"ttyUSB0", "0403", "H-Bridge "}}, {}, {}},
+        {"other case", {{"ttyUSB0", "0403", "h-bridge"}}, {}, {}},
+        {"udev's name does not override sysfs", {{"ttyUSB0", "0403", "USB Serial"}}, {{"ttyUSB0", "H-Bridge"}}, {}},
+        {"no product string: udev's name", {{"ttyUSB0", "0403", nullptr}}, {{"ttyUSB0", "H-Bridge"}}, {"ttyUSB0"}},
+        {"no USB parent", {{"ttyS0", "", nullptr}}, {}, {}},
+        {"no USB parent, udev names it", {{"ttyS0", "", nullptr}}, {{"ttyS0", "H-Bridge"}}, {"ttyS0"}},
+    };
+    for (const Case& c : cases) {
+        TempDir sys{"hbridge-sysfs"};
+        std::filesystem::create_directories(sys.path + "/class/tty/tty0");  // a console: no device
+        int bus = 1;
+        for (const Port& p : c.ports) {
+            std::string portFolder;
+            if (std::string(p.vendor).empty()) {
+                portFolder = sys.path + "/devices/platform/serial8250/tty/" + p.tty;
+                std::filesystem::create_directories(portFolder);
+            } else {
+                const std::string usb = sys.path + "/devices/pci0000:00/usb" + std::to_string(bus) + "/" +
+                                        std::to_string(bus) + "-1";
+                ++bus;
+                portFolder = usb + "/" + usb.substr(usb.find_last_of('/') + 1) + ":1.0/" + p.tty;
+                std::filesystem::create_directories(portFolder);
+                std::ofstream(usb + "/idVendor") << p.vendor << "\n";
+                std::ofstream(usb + "/idProduct") << "6001\n";
+                std::ofstream(usb + "/bcdDevice") << "0600\n";
+                std::ofstream(usb + "/serial") << "S" << bus << "\n";
+                if (p.product) std::ofstream(usb + "/product") << p.product << "\n";
+            }
+            const std::string cls = sys.path + "/class/tty/" + p.tty;
+            std::filesystem::create_directories(cls);
+            ASSERT_EQ(symlink(portFolder.c_str(), (cls + "/device").c_str()), 0);
+        }
+        const auto ports = serialPortsInSysfs(sys.path, "dev", [&](const std::string& name) {
+            const auto it = c.toolkit.find(name);
+            return it == c.toolkit.end() ? std::string() : it->second;
+        });
+        std::vector<std::string> matched;
+        for (size_t i : portsByDescription(ports, "H-Bridge")) {
+            matched.push_back(ports[i].location.substr(4));
+            EXPECT_EQ(ports[i].info.description, "H-Bridge") << c.name;
+        }
+        EXPECT_EQ(matched, c.matched) << c.name;
+    }
+}
+
+// A program that takes no lock (a terminal program, `cat`) cannot open a port
+// the program holds: a real pseudo-terminal in exclusive mode refuses it with
+// EBUSY, and takes it again once the program lets go, even though another
+// descriptor (the far side's) keeps the terminal alive meanwhile.
+TEST(RealPorts, AHeldPortRefusesEveryOtherOpenUntilLetGo) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave = ptsname(master);
+    const int keeper = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);  // the far side keeps it open
+    ASSERT_GE(keeper, 0);
+    const std::string description = "HB-Excl-" + std::to_string(getpid());
+    PortAccess access{[&] { return std::vector<PortCandidate>{{slave, description, {}}}; }, openSerialDevice};
+    SerialAdapterDriver driver(virtualAdapterRoot(), access);
+    auto otherOpen = [&](int* error) {
+        hb::test::WithoutCapabilities user({CAP_SYS_ADMIN});
+        const int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        *error = fd < 0 ? errno : 0;
+        if (fd >= 0) ::close(fd);
+        return fd >= 0;
+    };
+    int error = 0;
+    Handle h = kInvalidHandle;
+    ASSERT_EQ(driver.openByDescription(description, &h), kOk);
+    EXPECT_FALSE(otherOpen(&error));
+    EXPECT_EQ(error, EBUSY);
+    SerialAdapterDriver second(virtualAdapterRoot(), access);
+    Handle h2 = kInvalidHandle;
+    EXPECT_EQ(second.openByDescription(description, &h2), kDeviceNotFound);
+    EXPECT_EQ(second.lastOpenError(), "in use by another program");
+    driver.close(h);
+    EXPECT_TRUE(otherOpen(&error)) << std::strerror(error);
+    EXPECT_EQ(second.openByDescription(description, &h2), kOk);
+    ::close(keeper);
+    ::close(master);
 }
 
 }  // namespace

@@ -70,6 +70,10 @@ public:
     virtual int eeUserAreaSize(Handle h, uint32_t* size) = 0;
     virtual int eeUserAreaRead(Handle h, uint8_t* buffer, uint32_t count, uint32_t* got) = 0;
     virtual int eeUserAreaWrite(Handle h, const uint8_t* data, uint32_t count) = 0;
+
+    // Why the last openByDescription failed, in words for the user ("" when it
+    // succeeded or the driver cannot say).
+    virtual std::string lastOpenError() const { return {}; }
 };
 
 }  // namespace hb::adapter

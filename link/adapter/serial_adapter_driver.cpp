@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <cstring>
 
 #include "link/adapter/custom_baud.h"
@@ -58,7 +59,7 @@ SerialAdapterDriver::SerialAdapterDriver(std::string virtualRoot, PortAccess por
 SerialAdapterDriver::~SerialAdapterDriver() {
     for (auto& [h, d] : devices_) {
         d.rx.reset();  // the reading thread stops before its descriptor closes
-        ::close(d.fd);
+        closeSerialDevice(d.fd);
     }
 }
 
@@ -71,9 +72,7 @@ int openSerialDevice(const std::string& path, std::string* why) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int e = errno;
-        *why = e == EACCES || e == EPERM ? path + ": no permission (is the user in the adapter's group?)"
-               : e == EBUSY             ? path + ": in use by another program"
-                                        : path + ": " + std::strerror(e);
+        *why = e == EACCES || e == EPERM ? kNoPermission : e == EBUSY ? kInUse : path + ": " + std::strerror(e);
         return -1;
     }
     termios t{};
@@ -82,10 +81,18 @@ int openSerialDevice(const std::string& path, std::string* why) {
         *why = path + ": not a serial port";
         return -1;
     }
-    // One program at a time: a second one finds the adapter in use, as with the vendor's driver.
+    // One program at a time: a second one finds the adapter in use, as with the
+    // vendor's driver. The lock keeps out programs that ask for it; exclusive
+    // mode then refuses every further open of the port (EBUSY), so a terminal
+    // program or `cat` cannot take bytes from under the program either.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
-        *why = path + ": in use by another program";
+        *why = kInUse;
+        return -1;
+    }
+    if (ioctl(fd, TIOCEXCL) != 0) {
+        ::close(fd);
+        *why = path + ": exclusive mode refused: " + std::strerror(errno);
         return -1;
     }
     cfmakeraw(&t);
@@ -96,24 +103,31 @@ int openSerialDevice(const std::string& path, std::string* why) {
     return fd;
 }
 
+void closeSerialDevice(int fd) {
+    if (fd < 0) return;
+    // Exclusive mode belongs to the terminal, not to this descriptor: a terminal
+    // kept open by someone else (the simulator's side) would stay closed to
+    // everybody but root after we let go.
+    ioctl(fd, TIOCNXCL);
+    ::close(fd);
+}
+
 PortAccess systemPorts() {
     PortAccess a;
     a.list = [] {
-        std::vector<PortCandidate> ports;
-        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-            PortCandidate p{info.systemLocation().toStdString(), info.description().toStdString(), {}};
-            const std::string usb = usbDeviceFolderOfTty(info.portName().toStdString());
-            if (!usb.empty()) {
-                p.info = usbDescriptorInfo(usb);
-            } else {  // no USB descriptors to read: what the port list knows
-                p.info.type = 3;
-                p.info.idKnown = info.hasVendorIdentifier() && info.hasProductIdentifier();
-                p.info.id = (static_cast<uint32_t>(info.vendorIdentifier()) << 16) | info.productIdentifier();
-                p.info.serial = info.serialNumber().toStdString();
+        // The toolkit's port list (udev's model names) only where sysfs has no
+        // product string, and then read once per listing.
+        std::optional<std::map<std::string, std::string>> toolkit;
+        auto fallback = [&toolkit](const std::string& name) {
+            if (!toolkit) {
+                toolkit.emplace();
+                for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+                    (*toolkit)[info.portName().toStdString()] = info.description().toStdString();
             }
-            ports.push_back(std::move(p));
-        }
-        return ports;
+            const auto it = toolkit->find(name);
+            return it == toolkit->end() ? std::string() : it->second;
+        };
+        return serialPortsInSysfs("/sys", "/dev", fallback);
     };
     a.open = openSerialDevice;
     return a;
@@ -140,7 +154,7 @@ int SerialAdapterDriver::openByDescription(const std::string& description, Handl
             if (v.description != description) continue;
             dev.fd = openSerialDevice(v.tty, &why);
             if (dev.fd < 0) {
-                lastOpenError_ = v.folder + ": " + why;
+                lastOpenError_ = why;
                 continue;
             }
             dev.isVirtual = true;
@@ -152,7 +166,7 @@ int SerialAdapterDriver::openByDescription(const std::string& description, Handl
         }
     }
     if (dev.fd < 0) {
-        if (lastOpenError_.empty()) lastOpenError_ = "no adapter \"" + description + "\" found";
+        if (lastOpenError_.empty()) lastOpenError_ = kNoAdapter + description;
         return kDeviceNotFound;
     }
     lastOpenError_.clear();
@@ -166,7 +180,7 @@ int SerialAdapterDriver::close(Handle h) {
     Device* d = find(h);
     if (!d) return kBadHandle;
     d->rx.reset();
-    ::close(d->fd);
+    closeSerialDevice(d->fd);
     devices_.erase(h);
     return kOk;
 }

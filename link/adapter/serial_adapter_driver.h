@@ -28,8 +28,16 @@ struct PortAccess {
 };
 // The system's ports (with what their USB descriptors say) and the real open.
 PortAccess systemPorts();
-// Opens a serial device raw and non-blocking, locked against a second program.
+// Why an adapter could not be opened, as the user is told.
+inline constexpr const char* kNoPermission = "no permission: join the group dialout, or log in at the seat";
+inline constexpr const char* kInUse = "in use by another program";
+inline constexpr const char* kNoAdapter = "no adapter with the description ";  // + the description
+
+// Opens a serial device raw and non-blocking, for this program alone: locked
+// (flock) and in exclusive mode (TIOCEXCL), so a second open fails with EBUSY.
 int openSerialDevice(const std::string& path, std::string* why);
+// Leaves exclusive mode and closes a descriptor from openSerialDevice.
+void closeSerialDevice(int fd);
 
 class SerialAdapterDriver : public AdapterDriver {
 public:
@@ -37,9 +45,9 @@ public:
     explicit SerialAdapterDriver(std::string virtualRoot = virtualAdapterRoot(), PortAccess ports = systemPorts());
     ~SerialAdapterDriver() override;
 
-    // Why the last openByDescription found no adapter: none found, in use by
-    // another program, no permission, ... ("" after a successful open).
-    const std::string& lastOpenError() const { return lastOpenError_; }
+    // Why the last openByDescription found no adapter: kNoAdapter + description,
+    // kInUse, kNoPermission, or another reason ("" after a successful open).
+    std::string lastOpenError() const override { return lastOpenError_; }
 
     // How long a read may wait for bytes that are not queued yet, and a write for room.
     static constexpr int kReadTimeoutMs = 50;

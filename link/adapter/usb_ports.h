@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,18 @@ DeviceInfo usbDescriptorInfo(const std::string& usbDeviceFolder);
 // The USB device folder above a tty in sysfs (for example
 // /sys/class/tty/ttyUSB0 leads to .../usb1/1-2), or "" when it has none.
 std::string usbDeviceFolderOfTty(const std::string& ttyName, const std::string& sysRoot = "/sys");
+
+// The vendor id of the adapters the program drives (their driver sees no others).
+inline constexpr uint32_t kAdapterVendor = 0x0403;
+
+// The serial ports under sysRoot (/sys/class/tty/<name> with a device behind
+// it), as dev/<name>, in a stable order (ttyUSB2 before ttyUSB10). A port on a
+// USB device is described by the device's USB product string, exactly as the
+// device reports it; one whose USB device has no product string, or that has no
+// USB device above it, by fallback(name) (the port list of the toolkit, which
+// reads udev's database). Ports of USB devices from another vendor are left out:
+// the adapter's driver never sees them.
+std::vector<PortCandidate> serialPortsInSysfs(const std::string& sysRoot, const std::string& devDir,
+                                              const std::function<std::string(const std::string& name)>& fallback);
 
 }  // namespace hb::adapter
