@@ -34,7 +34,7 @@ while IFS= read -r line; do
 done < "$src/packaging/60-hbridge.rules"
 rules=$(grep -v '^#' "$src/packaging/60-hbridge.rules")
 grep -q 'TAG+="uaccess"' <<<"$rules" || fail "udev rule: no uaccess for the seated user"
-grep -q 'GROUP="plugdev"' <<<"$rules" || fail "udev rule: the plugdev group is gone"
+! grep -q 'GROUP=' <<<"$rules" || fail "udev rule: the port must keep the distribution's group"
 grep -q 'SYMLINK+="hbridge-\$env{ID_SERIAL_SHORT}"' <<<"$rules" || fail "udev rule: no link per board"
 
 dpkg-deb -x "$deb" "$work/root"
