@@ -298,6 +298,15 @@ void TForm_Main::TimerMeasurementTimer() {
 }
 
 void TForm_Main::showConnectionState(ConnectionState state) {
+    // Why the adapter could not be opened (absent, in use, no permission) goes
+    // into the tool tips of the lamp and the status panel; the texts stay fixed.
+    if (state != ConnectionState::BeforeFirstOpen) {
+        const QString why =
+            state == ConnectionState::NotOpened ? QString::fromStdString(link_.driver().lastOpenError()) : QString();
+        for (QWidget* w : {static_cast<QWidget*>(Shape_LedBoard), static_cast<QWidget*>(statusPanels_[0]),
+                           static_cast<QWidget*>(Label_NoConnection)})
+            w->setToolTip(why);
+    }
     switch (state) {
         case ConnectionState::BeforeFirstOpen:
             break;
