@@ -301,8 +301,19 @@ void TForm_Main::showConnectionState(ConnectionState state) {
     // Why the adapter could not be opened (absent, in use, no permission) goes
     // into the tool tips of the lamp and the status panel; the texts stay fixed.
     if (state != ConnectionState::BeforeFirstOpen) {
-        const QString why =
-            state == ConnectionState::NotOpened ? QString::fromStdString(link_.driver().lastOpenError()) : QString();
+        QString why;
+        if (state == ConnectionState::NotOpened) {
+            switch (link_.driver().lastOpenFailure()) {
+                case adapter::OpenFailure::NoAdapter:
+                    why = QString("no adapter with the description %1").arg(link::kAdapterDescription);
+                    break;
+                case adapter::OpenFailure::InUse: why = "in use by another program"; break;
+                case adapter::OpenFailure::NoPermission:
+                    why = "no permission: join the group dialout, or log in at the seat";
+                    break;
+                default: why = QString::fromStdString(link_.driver().lastOpenError()); break;
+            }
+        }
         for (QWidget* w : {static_cast<QWidget*>(Shape_LedBoard), static_cast<QWidget*>(statusPanels_[0]),
                            static_cast<QWidget*>(Label_NoConnection)})
             w->setToolTip(why);

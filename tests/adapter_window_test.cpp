@@ -20,9 +20,10 @@ class AdapterWindow : public ::testing::Test {
 protected:
     TempDir tmp{"hbridge-win"};
     std::string root = tmp.path + "/adapters";
-    // No real ports: only the virtual adapters of this test count.
+    // No real ports: only the virtual adapters of this test count, looked for
+    // when something changes, as in the program.
     adapter::SerialAdapterDriver driver{root, adapter::PortAccess{[] { return std::vector<adapter::PortCandidate>{}; },
-                                                                  adapter::openSerialDevice}};
+                                                                  adapter::openSerialDevice, {tmp.path}}};
     RecordingWaiter waiter;
     RecordingNotifier notifier;
     RecordingModal modal;

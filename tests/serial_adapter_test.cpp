@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <iterator>
 #include <fstream>
 
+#include "link/adapter/change_watch.h"
 #include "link/adapter/virtual_adapters.h"
 #include "link/protocol.h"
 #include "sim/virtual_port.h"
@@ -498,10 +500,10 @@ TEST(RealPorts, TheNextMatchingPortIsTriedWhenOneCannotBeOpened) {
         EXPECT_EQ(info.description, description);
         driver.close(h);
     }
-    SerialAdapterDriver none(virtualAdapterRoot(), PortAccess{[] { return std::vector<PortCandidate>{}; }, nullptr});
+    SerialAdapterDriver none(virtualAdapterRoot(), PortAccess{[] { return std::vector<PortCandidate>{}; }, nullptr, {}});
     Handle h = kInvalidHandle;
     EXPECT_EQ(none.openByDescription(description, &h), kDeviceNotFound);
-    EXPECT_EQ(none.lastOpenError(), "no adapter with the description " + description) << none.lastOpenError();
+    EXPECT_EQ(none.lastOpenError(), "no adapter \"" + description + "\" found") << none.lastOpenError();
 }
 
 // What the USB descriptors say, read from a sysfs tree laid out like the kernel's.
@@ -575,7 +577,7 @@ TEST(RealPorts, TheUsbProductStringInSysfsDecidesWhichPortsMatch) {
         {"udev's name does not override sysfs", {{"ttyUSB0", "0403", "USB Serial"}}, {{"ttyUSB0", "H-Bridge"}}, {}},
         {"no product string: udev's name", {{"ttyUSB0", "0403", nullptr}}, {{"ttyUSB0", "H-Bridge"}}, {"ttyUSB0"}},
         {"no USB parent", {{"ttyS0", "", nullptr}}, {}, {}},
-        {"no USB parent, udev names it", {{"ttyS0", "", nullptr}}, {{"ttyS0", "H-Bridge"}}, {"ttyS0"}},
+        {"no USB parent, even if udev names it", {{"ttyS0", "", nullptr}}, {{"ttyS0", "H-Bridge"}}, {}},
     };
     for (const Case& c : cases) {
         TempDir sys{"hbridge-sysfs"};
@@ -628,7 +630,7 @@ TEST(RealPorts, AHeldPortRefusesEveryOtherOpenUntilLetGo) {
     const int keeper = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);  // the far side keeps it open
     ASSERT_GE(keeper, 0);
     const std::string description = "HB-Excl-" + std::to_string(getpid());
-    PortAccess access{[&] { return std::vector<PortCandidate>{{slave, description, {}}}; }, openSerialDevice};
+    PortAccess access{[&] { return std::vector<PortCandidate>{{slave, description, {}}}; }, openSerialDevice, {}};
     SerialAdapterDriver driver(virtualAdapterRoot(), access);
     auto otherOpen = [&](int* error) {
         hb::test::WithoutCapabilities user({CAP_SYS_ADMIN});
@@ -653,4 +655,58 @@ TEST(RealPorts, AHeldPortRefusesEveryOtherOpenUntilLetGo) {
     ::close(master);
 }
 
+// While no adapter is there, the driver looks again only when the device folder
+// or the virtual-adapter folder changes (or its slow fallback look is due), and
+// still finds an adapter as soon as one appears.
+TEST(WaitingForAnAdapter, PortsAreListedAgainOnlyWhenSomethingChanged) {
+    TempDir tmp{"hbridge-wait"};
+    const std::string dev = tmp.path + "/dev", root = tmp.path + "/run/adapters";  // root not made yet
+    std::filesystem::create_directories(dev);
+    int lists = 0;
+    std::vector<PortCandidate> ports;
+    PortAccess access{[&] {
+                          ++lists;
+                          return ports;
+                      },
+                      [](const std::string&, std::string* why) {
+                          *why = "in use by another program";
+                          return -1;
+                      },
+                      {dev}};
+    SerialAdapterDriver driver(root, access);
+    driver.setLookTimes(3600 * 1000, 0);  // only changes make a look due
+    Handle h = kInvalidHandle;
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(driver.openByDescription("H-Bridge", &h), kDeviceNotFound);
+    EXPECT_EQ(driver.lastOpenError(), "no adapter \"H-Bridge\" found");
+    EXPECT_EQ(lists, 1);
+
+    // A port appears: the next call looks, finds it, and tries it on every call
+    // while it stays held (its holder letting go makes no event).
+    ports = {{dev + "/ttyUSB0", "H-Bridge", {}}};
+    std::ofstream(dev + "/ttyUSB0") << "";
+    const int before = lists;
+    EXPECT_EQ(driver.openByDescription("H-Bridge", &h), kDeviceNotFound);
+    EXPECT_EQ(lists, before + 1);
+    EXPECT_EQ(driver.lastOpenError(), "in use by another program");
+    EXPECT_EQ(driver.openByDescription("H-Bridge", &h), kDeviceNotFound);
+    EXPECT_EQ(lists, before + 2);
+
+    // The port goes; then a simulator publishes under a folder that did not exist:
+    // it is opened on the first call after, with no waiting for a fallback look.
+    ports.clear();
+    unlink((dev + "/ttyUSB0").c_str());
+    EXPECT_EQ(driver.openByDescription("H-Bridge", &h), kDeviceNotFound);
+    sim::VirtualPort board;
+    std::string error;
+    std::thread publisher([&] {
+        usleep(100 * 1000);
+        EXPECT_TRUE(board.open("H-Bridge", {0, 0x04036001, "W1", "H-Bridge"}, 16, &error, root)) << error;
+    });
+    EXPECT_TRUE(driver.waitForAdapterChange(30 * 1000));  // woken by the publication, long before the time-out
+    publisher.join();
+    EXPECT_EQ(driver.openByDescription("H-Bridge", &h), kOk) << driver.lastOpenError();
+    driver.close(h);
+}
+
 }  // namespace
+

@@ -42,6 +42,15 @@ inline constexpr uint16_t kFlowNone = 0;
 // The type code of an adapter whose type is not known.
 inline constexpr uint32_t kTypeUnknown = 0xFFFFFFFF;
 
+// Why an adapter could not be opened.
+enum class OpenFailure {
+    None,          // it opened, or the driver cannot say
+    NoAdapter,     // no adapter with the description is there
+    InUse,         // another program holds it
+    NoPermission,  // the user may not open it
+    Other,
+};
+
 struct DeviceInfo {
     uint32_t type = 0;  // adapter type code
     uint32_t id = 0;    // vendor id in the upper 16 bits, product id in the lower 16 bits
@@ -72,8 +81,9 @@ public:
     virtual int eeUserAreaWrite(Handle h, const uint8_t* data, uint32_t count) = 0;
 
     // Why the last openByDescription failed, in words for the user ("" when it
-    // succeeded or the driver cannot say).
+    // succeeded or the driver cannot say), and as a kind.
     virtual std::string lastOpenError() const { return {}; }
+    virtual OpenFailure lastOpenFailure() const { return OpenFailure::None; }
 };
 
 }  // namespace hb::adapter

@@ -54,7 +54,18 @@ bool hungUp(int fd) {
 }  // namespace
 
 SerialAdapterDriver::SerialAdapterDriver(std::string virtualRoot, PortAccess ports)
-    : virtualRoot_(std::move(virtualRoot)), ports_(std::move(ports)) {}
+    : virtualRoot_(std::move(virtualRoot)), ports_(std::move(ports)) {
+    setLookTimes(ChangeWatch::kFallbackMs, ChangeWatch::kSettleMs);
+}
+
+void SerialAdapterDriver::setLookTimes(int fallbackMs, int settleMs) {
+    if (ports_.changesIn.empty()) return;
+    std::vector<ChangeWatch::Folder> folders;
+    for (const std::string& f : ports_.changesIn) folders.push_back({f, false, false});
+    folders.push_back({virtualRoot_, true, true});
+    watch_ = std::make_unique<ChangeWatch>(std::move(folders), fallbackMs, settleMs);
+    nothingFor_.clear();
+}
 
 SerialAdapterDriver::~SerialAdapterDriver() {
     for (auto& [h, d] : devices_) {
@@ -130,10 +141,39 @@ PortAccess systemPorts() {
         return serialPortsInSysfs("/sys", "/dev", fallback);
     };
     a.open = openSerialDevice;
+    a.changesIn = {"/dev"};
     return a;
 }
 
+namespace {
+
+std::string notFound(const std::string& description) { return "no adapter \"" + description + "\" found"; }
+
+}  // namespace
+
+OpenFailure SerialAdapterDriver::lastOpenFailure() const {
+    if (lastOpenError_.empty()) return OpenFailure::None;
+    if (lastOpenError_ == kInUse) return OpenFailure::InUse;
+    if (lastOpenError_ == kNoPermission) return OpenFailure::NoPermission;
+    if (!nothingFor_.empty()) return OpenFailure::NoAdapter;
+    return OpenFailure::Other;
+}
+
+bool SerialAdapterDriver::waitForAdapterChange(int timeoutMs) {
+    if (watch_) return watch_->wait(timeoutMs);
+    usleep(static_cast<useconds_t>(std::clamp(timeoutMs, 0, 200)) * 1000);  // nothing to watch: look again soon
+    return true;
+}
+
 int SerialAdapterDriver::openByDescription(const std::string& description, Handle* handle) {
+    // Nothing was there last time and nothing changed since: still nothing.
+    if (watch_ && nothingFor_ == description && !watch_->due()) {
+        lastOpenError_ = notFound(description);
+        return kDeviceNotFound;
+    }
+    if (watch_) watch_->looked();
+    nothingFor_.clear();
+    bool anyMatch = false;
     Device dev;
     lastOpenError_.clear();
     std::string why;
@@ -141,6 +181,7 @@ int SerialAdapterDriver::openByDescription(const std::string& description, Handl
     // reached when the first is held or refused), then virtual adapters.
     const std::vector<PortCandidate> ports = ports_.list ? ports_.list() : std::vector<PortCandidate>{};
     for (size_t i : portsByDescription(ports, description)) {
+        anyMatch = true;
         dev.fd = ports_.open(ports[i].location, &why);
         if (dev.fd >= 0) {
             dev.info = ports[i].info;
@@ -152,6 +193,7 @@ int SerialAdapterDriver::openByDescription(const std::string& description, Handl
     if (dev.fd < 0) {
         for (const VirtualAdapter& v : listVirtualAdapters(virtualRoot_, getuid())) {
             if (v.description != description) continue;
+            anyMatch = true;
             dev.fd = openSerialDevice(v.tty, &why);
             if (dev.fd < 0) {
                 lastOpenError_ = why;
@@ -166,7 +208,10 @@ int SerialAdapterDriver::openByDescription(const std::string& description, Handl
         }
     }
     if (dev.fd < 0) {
-        if (lastOpenError_.empty()) lastOpenError_ = kNoAdapter + description;
+        // Ports that exist but are held or refused are tried on every call: the
+        // holder letting go or a permission granted makes no event of its own.
+        if (!anyMatch) nothingFor_ = description;
+        if (lastOpenError_.empty()) lastOpenError_ = notFound(description);
         return kDeviceNotFound;
     }
     lastOpenError_.clear();

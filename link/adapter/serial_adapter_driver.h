@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "link/adapter/adapter_driver.h"
+#include "link/adapter/change_watch.h"
 #include "link/adapter/rx_pump.h"
 #include "link/adapter/usb_ports.h"
 #include "link/adapter/virtual_adapters.h"
@@ -25,13 +26,16 @@ struct PortAccess {
     std::function<std::vector<PortCandidate>()> list;
     // The open, configured descriptor, or -1 with the reason in *why.
     std::function<int(const std::string& path, std::string* why)> open;
+    // Folders in which a port appears or goes (/dev). With none, the ports are
+    // listed on every open; with them, an open that found nothing lists again
+    // only once something changed there or in the virtual-adapter folder.
+    std::vector<std::string> changesIn;
 };
 // The system's ports (with what their USB descriptors say) and the real open.
 PortAccess systemPorts();
 // Why an adapter could not be opened, as the user is told.
 inline constexpr const char* kNoPermission = "no permission: join the group dialout, or log in at the seat";
 inline constexpr const char* kInUse = "in use by another program";
-inline constexpr const char* kNoAdapter = "no adapter with the description ";  // + the description
 
 // Opens a serial device raw and non-blocking, for this program alone: locked
 // (flock) and in exclusive mode (TIOCEXCL), so a second open fails with EBUSY.
@@ -45,15 +49,26 @@ public:
     explicit SerialAdapterDriver(std::string virtualRoot = virtualAdapterRoot(), PortAccess ports = systemPorts());
     ~SerialAdapterDriver() override;
 
-    // Why the last openByDescription found no adapter: kNoAdapter + description,
-    // kInUse, kNoPermission, or another reason ("" after a successful open).
+    // Why the last openByDescription found no adapter: no adapter "<description>"
+    // found, kInUse, kNoPermission, or another reason ("" after a successful open).
     std::string lastOpenError() const override { return lastOpenError_; }
+    OpenFailure lastOpenFailure() const override;
 
     // How long a read may wait for bytes that are not queued yet, and a write for room.
     static constexpr int kReadTimeoutMs = 50;
     static constexpr int kWriteTimeoutMs = 200;
 
+    // While no adapter with the description is there, a repeated call costs
+    // next to nothing: it looks again only when serial devices or virtual
+    // adapters changed, and every ChangeWatch::kFallbackMs in any case.
     int openByDescription(const std::string& description, Handle* handle) override;
+    // Blocks until openByDescription is worth calling again (serial devices or
+    // virtual adapters changed, or the fallback look is due) or timeoutMs have
+    // passed; true in the first case. For programs that wait for an adapter.
+    bool waitForAdapterChange(int timeoutMs);
+    // How long a fallback look and the looks after a change wait (tests; the
+    // defaults are ChangeWatch's).
+    void setLookTimes(int fallbackMs, int settleMs);
     int close(Handle h) override;
     int setBaudRate(Handle h, int32_t baud) override;
     int setDataCharacteristics(Handle h, uint8_t dataBits, uint8_t stopBits, uint8_t parity) override;
@@ -80,6 +95,8 @@ private:
 
     std::string virtualRoot_;
     PortAccess ports_;
+    std::unique_ptr<ChangeWatch> watch_;  // only with PortAccess::changesIn
+    std::string nothingFor_;              // the description the last look found nothing for
     std::string lastOpenError_;
     std::map<Handle, Device> devices_;
     Handle next_ = 0;

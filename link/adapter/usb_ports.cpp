@@ -127,15 +127,15 @@ std::vector<PortCandidate> serialPortsInSysfs(const std::string& sysRoot, const 
         PortCandidate p;
         p.location = devDir + "/" + name;
         const std::string usb = usbDeviceFolderOfTty(name, sysRoot);
-        std::optional<std::string> product;
-        if (!usb.empty()) {
-            p.info = usbDescriptorInfo(usb);
-            if (p.info.idKnown && (p.info.id >> 16) != kAdapterVendor) continue;
-            product = attribute(usb, "product");
-        } else {
+        if (usb.empty()) {  // a built-in port: never the board's USB adapter
             p.info.type = 3;
             p.info.idKnown = false;
+            ports.push_back(std::move(p));
+            continue;
         }
+        p.info = usbDescriptorInfo(usb);
+        if (p.info.idKnown && (p.info.id >> 16) != kAdapterVendor) continue;
+        const std::optional<std::string> product = attribute(usb, "product");
         p.description = product ? *product : (fallback ? fallback(name) : std::string());
         p.info.description = p.description;
         ports.push_back(std::move(p));

@@ -39,10 +39,10 @@ inline constexpr uint32_t kAdapterVendor = 0x0403;
 // The serial ports under sysRoot (/sys/class/tty/<name> with a device behind
 // it), as dev/<name>, in a stable order (ttyUSB2 before ttyUSB10). A port on a
 // USB device is described by the device's USB product string, exactly as the
-// device reports it; one whose USB device has no product string, or that has no
-// USB device above it, by fallback(name) (the port list of the toolkit, which
-// reads udev's database). Ports of USB devices from another vendor are left out:
-// the adapter's driver never sees them.
+// device reports it; one whose USB device has no product string by
+// fallback(name) (the port list of the toolkit, which reads udev's database). A
+// port with no USB device above it has no description; ports of USB devices
+// from another vendor are left out: the adapter's driver sees neither.
 std::vector<PortCandidate> serialPortsInSysfs(const std::string& sysRoot, const std::string& devDir,
                                               const std::function<std::string(const std::string& name)>& fallback);
 
