@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "link/adapter/serial_adapter_driver.h"
 #include "sim/virtual_port.h"
+#include "link/ui/diagnostic_area.h"
 #include "support/capabilities.h"
+#include "support/ftdi_images.h"
 #include "support/temp_dir.h"
 #include "support/window_harness.h"
 
@@ -23,7 +26,7 @@ protected:
     // No real ports: only the virtual adapters of this test count, looked for
     // when something changes, as in the program.
     adapter::SerialAdapterDriver driver{root, adapter::PortAccess{[] { return std::vector<adapter::PortCandidate>{}; },
-                                                                  adapter::openSerialDevice, {tmp.path}}};
+                                                                  adapter::openSerialDevice, {tmp.path}, {}}};
     RecordingWaiter waiter;
     RecordingNotifier notifier;
     RecordingModal modal;
@@ -78,4 +81,59 @@ TEST_F(AdapterWindow, TheToolTipSaysWhyTheAdapterCannotBeOpened) {
     EXPECT_EQ(tips(), "");
 }
 
+// A real adapter's EEPROM user area from the window: read and written through
+// its USB device while the port stays open; when the system refuses the USB
+// device, the received-frames log says so under the fixed failure line.
+TEST(RealAdapterWindow, ReadAndWriteEeUseTheUsbDeviceAndSayWhyTheyFail) {
+    FakeEeprom eeprom;
+    eeprom.image = *buildImage(TYPE_R, 0x46, {"FTDI", "H-Bridge", "A1B2C3D4"});
+    std::string refusal;  // "": the USB device opens
+    adapter::PortAccess access;
+    access.list = [] {
+        adapter::DeviceInfo info{5, 0x04036001, "A1B2C3D4", "H-Bridge", true};
+        return std::vector<adapter::PortCandidate>{{"/dev/ttyUSB0", "H-Bridge", info, "/sys/devices/usb1/1-1"}};
+    };
+    access.open = [](const std::string&, std::string*) { return ::open("/dev/null", O_RDWR | O_CLOEXEC); };
+    access.eeprom = [&](const std::string& usb, std::string* why) -> std::unique_ptr<adapter::ftdi::EepromBus> {
+        EXPECT_EQ(usb, "/sys/devices/usb1/1-1");
+        if (!refusal.empty()) return *why = refusal, nullptr;
+        struct Borrowed : adapter::ftdi::EepromBus {
+            FakeEeprom& e;
+            explicit Borrowed(FakeEeprom& x) : e(x) {}
+            bool readWord(uint16_t a, uint16_t* v, std::string* w) override { return e.readWord(a, v, w); }
+            bool writeWord(uint16_t a, uint16_t v, std::string* w) override { return e.writeWord(a, v, w); }
+        };
+        return std::make_unique<Borrowed>(eeprom);
+    };
+    adapter::SerialAdapterDriver driver{"/nonexistent", access};
+    RecordingWaiter waiter;
+    RecordingNotifier notifier;
+    RecordingModal modal;
+    ScriptedFilePrompt files;
+    app::AppWindows windows = app::createWindows({driver, waiter, notifier, modal, files});
+    app::TForm_Main& m = *windows.main;
+    m.OpenPort();
+    auto* memo = m.diag->Memo_Rx;
+
+    m.Button_ReadEEpromClick();
+    ASSERT_EQ(memo->lines().value(0), "EEPROM user area = 54 bytes :") << memo->toPlainText().toStdString();
+    memo->setPlainText(memo->toPlainText().replace("( 00 00 00", "( 12 AB 00"));
+    m.Button_WriteEEpromClick();
+    EXPECT_EQ(memo->lines().last(), "Write to EEPROM = OK");
+    EXPECT_EQ(eeprom.image[0x48], 0x12);
+    EXPECT_EQ(eeprom.image[0x49], 0xAB);
+
+    refusal = "/dev/bus/usb/001/002: no permission for the adapter's USB device: log in at the seat";
+    const auto before = eeprom.image;
+    m.Button_ReadEEpromClick();
+    EXPECT_EQ(memo->lines().mid(memo->lines().size() - 2),
+              (QStringList{"EEPROM read failed!", QString::fromStdString(refusal)}));
+    memo->setPlainText("( 01 02 )");
+    m.Button_WriteEEpromClick();
+    EXPECT_EQ(memo->lines().mid(memo->lines().size() - 2),
+              (QStringList{"Write to EEPROM not successful !", QString::fromStdString(refusal)}));
+    EXPECT_EQ(eeprom.image, before);
+}
+
 }  // namespace
+

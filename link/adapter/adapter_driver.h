@@ -84,6 +84,9 @@ public:
     // succeeded or the driver cannot say), and as a kind.
     virtual std::string lastOpenError() const { return {}; }
     virtual OpenFailure lastOpenFailure() const { return OpenFailure::None; }
+    // Why the last EEPROM user-area operation failed, in words for the user
+    // ("" when it worked or the driver cannot say).
+    virtual std::string lastEepromError() const { return {}; }
 };
 
 }  // namespace hb::adapter

@@ -142,6 +142,7 @@ PortAccess systemPorts() {
     };
     a.open = openSerialDevice;
     a.changesIn = {"/dev"};
+    a.eeprom = [](const std::string& usbFolder, std::string* why) { return ftdi::openUsbEepromBus(usbFolder, why); };
     return a;
 }
 
@@ -186,6 +187,7 @@ int SerialAdapterDriver::openByDescription(const std::string& description, Handl
         if (dev.fd >= 0) {
             dev.info = ports[i].info;
             dev.info.description = description;
+            dev.usbFolder = ports[i].usbFolder;
             break;
         }
         lastOpenError_ = why;
@@ -385,10 +387,31 @@ int openEeprom(const std::string& folder, int flags, uint32_t* size) {
 
 }  // namespace
 
+template <class Op>
+int SerialAdapterDriver::onRealEeprom(const Device& d, Op op) {
+    lastEepromError_.clear();
+    if (!ftdi::chipByType(d.info.type)) {
+        lastEepromError_ = "EEPROM user area: adapter chip type " + std::to_string(d.info.type) +
+                           " is not one this program knows; nothing read or written";
+        return kNotSupported;
+    }
+    std::string why = "EEPROM user area: no USB device behind this port";
+    std::unique_ptr<ftdi::EepromBus> bus =
+        ports_.eeprom && !d.usbFolder.empty() ? ports_.eeprom(d.usbFolder, &why) : nullptr;
+    if (!bus) {
+        lastEepromError_ = why;
+        return kOtherError;
+    }
+    ftdi::UserArea area(*bus, d.info.type);
+    const int status = op(area);
+    lastEepromError_ = area.error();
+    return status;
+}
+
 int SerialAdapterDriver::eeUserAreaSize(Handle h, uint32_t* size) {
     Device* d = find(h);
     if (!d) return kBadHandle;
-    if (!d->isVirtual) return kNotSupported;
+    if (!d->isVirtual) return onRealEeprom(*d, [&](ftdi::UserArea& a) { return a.size(size); });
     const int fd = openEeprom(d->folder, O_RDONLY, size);
     if (fd < 0) return kOtherError;
     ::close(fd);
@@ -399,7 +422,7 @@ int SerialAdapterDriver::eeUserAreaRead(Handle h, uint8_t* buffer, uint32_t coun
     *got = 0;
     Device* d = find(h);
     if (!d) return kBadHandle;
-    if (!d->isVirtual) return kNotSupported;
+    if (!d->isVirtual) return onRealEeprom(*d, [&](ftdi::UserArea& a) { return a.read(buffer, count, got); });
     uint32_t size = 0;
     const int fd = openEeprom(d->folder, O_RDONLY, &size);
     if (fd < 0) return kOtherError;
@@ -413,7 +436,7 @@ int SerialAdapterDriver::eeUserAreaRead(Handle h, uint8_t* buffer, uint32_t coun
 int SerialAdapterDriver::eeUserAreaWrite(Handle h, const uint8_t* data, uint32_t count) {
     Device* d = find(h);
     if (!d) return kBadHandle;
-    if (!d->isVirtual) return kNotSupported;
+    if (!d->isVirtual) return onRealEeprom(*d, [&](ftdi::UserArea& a) { return a.write(data, count); });
     uint32_t size = 0;
     const int fd = openEeprom(d->folder, O_WRONLY, &size);
     if (fd < 0) return kOtherError;

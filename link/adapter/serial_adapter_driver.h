@@ -14,6 +14,7 @@
 
 #include "link/adapter/adapter_driver.h"
 #include "link/adapter/change_watch.h"
+#include "link/adapter/ftdi_eeprom.h"
 #include "link/adapter/rx_pump.h"
 #include "link/adapter/usb_ports.h"
 #include "link/adapter/virtual_adapters.h"
@@ -30,6 +31,9 @@ struct PortAccess {
     // listed on every open; with them, an open that found nothing lists again
     // only once something changed there or in the virtual-adapter folder.
     std::vector<std::string> changesIn;
+    // The EEPROM of a port's USB device (its sysfs folder), or nullptr with the
+    // reason: the EEPROM user area of real adapters. None: not supported.
+    std::function<std::unique_ptr<ftdi::EepromBus>(const std::string& usbFolder, std::string* why)> eeprom;
 };
 // The system's ports (with what their USB descriptors say) and the real open.
 PortAccess systemPorts();
@@ -82,22 +86,28 @@ public:
     int eeUserAreaSize(Handle h, uint32_t* size) override;
     int eeUserAreaRead(Handle h, uint8_t* buffer, uint32_t count, uint32_t* got) override;
     int eeUserAreaWrite(Handle h, const uint8_t* data, uint32_t count) override;
+    // Why the last EEPROM operation on a real adapter failed ("" when it worked).
+    std::string lastEepromError() const override { return lastEepromError_; }
 
 private:
     struct Device {
         int fd = -1;
         bool isVirtual = false;
         std::string folder;  // virtual adapter folder
+        std::string usbFolder;  // a real adapter's USB device in sysfs
         DeviceInfo info;
         std::unique_ptr<RxPump> rx;  // drains fd while the device is open
     };
     Device* find(Handle h);
+    template <class Op>
+    int onRealEeprom(const Device& d, Op op);
 
     std::string virtualRoot_;
     PortAccess ports_;
     std::unique_ptr<ChangeWatch> watch_;  // only with PortAccess::changesIn
     std::string nothingFor_;              // the description the last look found nothing for
     std::string lastOpenError_;
+    std::string lastEepromError_;
     std::map<Handle, Device> devices_;
     Handle next_ = 0;
 };

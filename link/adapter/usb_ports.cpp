@@ -135,6 +135,7 @@ std::vector<PortCandidate> serialPortsInSysfs(const std::string& sysRoot, const 
         }
         p.info = usbDescriptorInfo(usb);
         if (p.info.idKnown && (p.info.id >> 16) != kAdapterVendor) continue;
+        p.usbFolder = usb;
         const std::optional<std::string> product = attribute(usb, "product");
         p.description = product ? *product : (fallback ? fallback(name) : std::string());
         p.info.description = p.description;
