@@ -30,10 +30,10 @@ struct PortAccess {
     // Folders in which a port appears or goes (/dev). With none, the ports are
     // listed on every open; with them, an open that found nothing lists again
     // only once something changed there or in the virtual-adapter folder.
-    std::vector<std::string> changesIn;
+    std::vector<std::string> changesIn{};
     // The EEPROM of a port's USB device (its sysfs folder), or nullptr with the
     // reason: the EEPROM user area of real adapters. None: not supported.
-    std::function<std::unique_ptr<ftdi::EepromBus>(const std::string& usbFolder, std::string* why)> eeprom;
+    std::function<std::unique_ptr<ftdi::EepromBus>(const std::string& usbFolder, std::string* why)> eeprom{};
 };
 // The system's ports (with what their USB descriptors say) and the real open.
 PortAccess systemPorts();

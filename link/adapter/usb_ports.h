@@ -15,7 +15,7 @@ struct PortCandidate {
     std::string location;     // device path
     std::string description;  // USB product description
     DeviceInfo info;          // from the USB descriptors; description as above
-    std::string usbFolder;    // the USB device's sysfs folder ("" when none)
+    std::string usbFolder{};  // the USB device's sysfs folder ("" when none)
 };
 
 // The indexes of every port whose description equals the one asked for, in order.
