@@ -132,6 +132,8 @@ void TForm_Main::buildControls(QWidget* c) {
 
     // Link indicators and board identity.
     Shape_LedBoard = new ShapeWidget(c, "Shape_LedBoard", ShapeWidget::Kind::Circle, colors::ButtonFace, {8, 50, 15, 15});
+    // The lamp takes the mouse (shapes let it through) so that its tool tip shows.
+    Shape_LedBoard->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     Label_NoConnection = label(c, "Label_NoConnection", "   No connection   ", {28, 48, 118, 19});
     Label_NoConnection->setAlignment(Qt::AlignCenter);
     Label_NoConnection->setAutoFillBackground(true);
@@ -316,7 +318,7 @@ void TForm_Main::showConnectionState(ConnectionState state) {
         }
         for (QWidget* w : {static_cast<QWidget*>(Shape_LedBoard), static_cast<QWidget*>(statusPanels_[0]),
                            static_cast<QWidget*>(Label_NoConnection)})
-            w->setToolTip(why);
+            if (w->toolTip() != why) w->setToolTip(why);  // a tip being read stays up across ticks
     }
     switch (state) {
         case ConnectionState::BeforeFirstOpen:

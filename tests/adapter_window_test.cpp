@@ -41,6 +41,11 @@ protected:
     }
     // The three places that show the connection state carry the same tool tip.
     QString tips() const {
+        // A tip shows only on a widget that takes the mouse.
+        for (const char* name : {"Shape_LedBoard", "StatusPanel0", "Label_NoConnection"}) {
+            auto* w = m.findChild<QWidget*>(name);
+            EXPECT_TRUE(w && !w->testAttribute(Qt::WA_TransparentForMouseEvents)) << name;
+        }
         const QString lamp = tip("Shape_LedBoard");
         EXPECT_EQ(tip("StatusPanel0"), lamp);
         EXPECT_EQ(tip("Label_NoConnection"), lamp);
