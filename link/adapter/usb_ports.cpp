@@ -62,6 +62,8 @@ DeviceInfo usbDescriptorInfo(const std::string& folder) {
     info.description = attribute(folder, "product").value_or("");
     const auto release = hexAttribute(folder, "bcdDevice", 4);
     info.type = release ? chipTypeFromRelease(static_cast<uint16_t>(*release)) : 3;
+    // An FT232BM with its serial number turned off reports the FT232AM's release.
+    if (release == 0x0200u && !attribute(folder, "serial")) info.type = 0;
     return info;
 }
 
