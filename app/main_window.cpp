@@ -133,6 +133,8 @@ void TForm_Main::buildControls(QWidget* c) {
 
     // Link indicators and board identity.
     Shape_LedBoard = new ShapeWidget(c, "Shape_LedBoard", ShapeWidget::Kind::Circle, colors::ButtonFace, {8, 50, 15, 15});
+    // The lamp takes the mouse (shapes let it through) so that its tool tip shows.
+    Shape_LedBoard->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     Label_NoConnection = label(c, "Label_NoConnection", "   No connection   ", {28, 48, 118, 19});
     Label_NoConnection->setAlignment(Qt::AlignCenter);
     Label_NoConnection->setAutoFillBackground(true);
@@ -314,6 +316,26 @@ void TForm_Main::TimerMeasurementTimer() {
 }
 
 void TForm_Main::showConnectionState(ConnectionState state) {
+    // Why the adapter could not be opened (absent, in use, no permission) goes
+    // into the tool tips of the lamp and the status panel; the texts stay fixed.
+    if (state != ConnectionState::BeforeFirstOpen) {
+        QString why;
+        if (state == ConnectionState::NotOpened) {
+            switch (link_.driver().lastOpenFailure()) {
+                case adapter::OpenFailure::NoAdapter:
+                    why = QString("no adapter with the description %1").arg(link::kAdapterDescription);
+                    break;
+                case adapter::OpenFailure::InUse: why = "in use by another program"; break;
+                case adapter::OpenFailure::NoPermission:
+                    why = "no permission: join the group dialout, or log in at the seat";
+                    break;
+                default: why = QString::fromStdString(link_.driver().lastOpenError()); break;
+            }
+        }
+        for (QWidget* w : {static_cast<QWidget*>(Shape_LedBoard), static_cast<QWidget*>(statusPanels_[0]),
+                           static_cast<QWidget*>(Label_NoConnection)})
+            if (w->toolTip() != why) w->setToolTip(why);  // a tip being read stays up across ticks
+    }
     switch (state) {
         case ConnectionState::BeforeFirstOpen:
             break;

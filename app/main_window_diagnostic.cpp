@@ -76,6 +76,12 @@ void TForm_Main::Button_ReadEEpromClick() {
     if (link_.driver().eeUserAreaRead(link_.handle(), buffer, sizeof buffer, &got) != adapter::kOk) {
         memo->appendText("EEPROM read failed!");
         memo->addLine("");
+        // A real adapter says why (no permission for its USB device, a chip not
+        // known, a damaged EEPROM): on the next line.
+        if (const std::string why = link_.driver().lastEepromError(); !why.empty()) {
+            memo->appendText(QString::fromStdString(why));
+            memo->addLine("");
+        }
         return;
     }
     got = std::min<uint32_t>(got, sizeof buffer);
@@ -98,6 +104,8 @@ void TForm_Main::Button_WriteEEpromClick() {
     const bool written = sizeKnown && text.bytes.size() == size &&
                          link_.driver().eeUserAreaWrite(link_.handle(), text.bytes.data(), size) == adapter::kOk;
     memo->addLine(written ? "Write to EEPROM = OK" : "Write to EEPROM not successful !");
+    if (const std::string why = link_.driver().lastEepromError(); !written && !why.empty())
+        memo->addLine(QString::fromStdString(why));
 }
 
 }  // namespace hb::app

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <atomic>
@@ -17,9 +19,11 @@
 #include <iterator>
 #include <fstream>
 
+#include "link/adapter/change_watch.h"
 #include "link/adapter/virtual_adapters.h"
 #include "link/protocol.h"
 #include "sim/virtual_port.h"
+#include "support/capabilities.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
@@ -501,10 +505,10 @@ TEST(RealPorts, TheNextMatchingPortIsTriedWhenOneCannotBeOpened) {
         EXPECT_EQ(info.description, description);
         driver.close(h);
     }
-    SerialAdapterDriver none(virtualAdapterRoot(), PortAccess{[] { return std::vector<PortCandidate>{}; }, nullptr});
+    SerialAdapterDriver none(virtualAdapterRoot(), PortAccess{[] { return std::vector<PortCandidate>{}; }, nullptr, {}});
     Handle h = kInvalidHandle;
     EXPECT_EQ(none.openByDescription(description, &h), kDeviceNotFound);
-    EXPECT_NE(none.lastOpenError().find("found"), std::string::npos) << none.lastOpenError();
+    EXPECT_EQ(none.lastOpenError(), "no adapter \"" + description + "\" found") << none.lastOpenError();
 }
 
 // What the USB descriptors say, read from a sysfs tree laid out like the kernel's.
@@ -529,6 +533,9 @@ TEST(RealPorts, DeviceInfoComesFromTheUsbDescriptors) {
          5, true, 0x04036001, "A1B2C3", "H-Bridge"},
         {{{"idVendor", "0403\n"}, {"idProduct", "6001\n"}, {"bcdDevice", "0400\n"}}, 0, true, 0x04036001, "", ""},
         {{{"idVendor", "0403\n"}, {"idProduct", "6010\n"}, {"bcdDevice", "0500\n"}}, 4, true, 0x04036010, "", ""},
+        {{{"idVendor", "0403\n"}, {"idProduct", "6001\n"}, {"serial", "AM1\n"}, {"bcdDevice", "0200\n"}},
+         1, true, 0x04036001, "AM1", ""},
+        {{{"idVendor", "0403\n"}, {"idProduct", "6001\n"}, {"bcdDevice", "0200\n"}}, 0, true, 0x04036001, "", ""},
         {{{"idVendor", "1d5f\n"}, {"idProduct", "4a21\n"}, {"bcdDevice", "0123\n"}}, 3, true, 0x1D5F4A21, "", ""},
         {{{"idVendor", "zz\n"}, {"idProduct", "6001\n"}}, 3, false, 0, "", ""},
         {{{"idVendor", "04030\n"}, {"idProduct", "6001\n"}}, 3, false, 0, "", ""},
@@ -550,4 +557,164 @@ TEST(RealPorts, DeviceInfoComesFromTheUsbDescriptors) {
         EXPECT_EQ(chipTypeFromRelease(release), type) << release;
 }
 
+// Which real ports carry the board's adapter, read from sysfs trees laid out
+// like the kernel's: the USB product string decides, exactly, and only on the
+// adapter vendor's devices; udev's model name is used only where sysfs has none.
+TEST(RealPorts, TheUsbProductStringInSysfsDecidesWhichPortsMatch) {
+    struct Port {
+        const char* tty;
+        const char* vendor;   // "" : no USB device above the port
+        const char* product;  // nullptr : the USB device has no product string
+    };
+    struct Case {
+        const char* name;
+        std::vector<Port> ports;
+        std::map<std::string, std::string> toolkit;  // port name -> udev's model name
+        std::vector<std::string> matched;            // under dev/
+    };
+    const Case cases[] = {
+        {"one board", {{"ttyUSB0", "0403", "H-Bridge"}}, {}, {"ttyUSB0"}},
+        {"two boards, in number order",
+         {{"ttyUSB10", "0403", "H-Bridge"}, {"ttyUSB2", "0403", "H-Bridge"}, {"ttyUSB3", "0403", "FT232R USB UART"}},
+         {},
+         {"ttyUSB2", "ttyUSB10"}},
+        {"another product string", {{"ttyUSB0", "0403", "FT232R USB UART"}}, {{"ttyUSB0", "H-Bridge"}}, {}},
+        {"another vendor's adapter with the name", {{"ttyUSB0", "1a86", "H-Bridge"}}, {{"ttyUSB0", "H-Bridge"}}, {}},
+        {"trailing blank", {{"ttyUSB0", "0403", "H-Bridge "}}, {}, {}},
+        {"other case", {{"ttyUSB0", "0403", "h-bridge"}}, {}, {}},
+        {"udev's name does not override sysfs", {{"ttyUSB0", "0403", "USB Serial"}}, {{"ttyUSB0", "H-Bridge"}}, {}},
+        {"no product string: udev's name", {{"ttyUSB0", "0403", nullptr}}, {{"ttyUSB0", "H-Bridge"}}, {"ttyUSB0"}},
+        {"no USB parent", {{"ttyS0", "", nullptr}}, {}, {}},
+        {"no USB parent, even if udev names it", {{"ttyS0", "", nullptr}}, {{"ttyS0", "H-Bridge"}}, {}},
+    };
+    for (const Case& c : cases) {
+        TempDir sys{"hbridge-sysfs"};
+        std::filesystem::create_directories(sys.path + "/class/tty/tty0");  // a console: no device
+        int bus = 1;
+        for (const Port& p : c.ports) {
+            std::string portFolder;
+            if (std::string(p.vendor).empty()) {
+                portFolder = sys.path + "/devices/platform/serial8250/tty/" + p.tty;
+                std::filesystem::create_directories(portFolder);
+            } else {
+                const std::string usb = sys.path + "/devices/pci0000:00/usb" + std::to_string(bus) + "/" +
+                                        std::to_string(bus) + "-1";
+                ++bus;
+                portFolder = usb + "/" + usb.substr(usb.find_last_of('/') + 1) + ":1.0/" + p.tty;
+                std::filesystem::create_directories(portFolder);
+                std::ofstream(usb + "/idVendor") << p.vendor << "\n";
+                std::ofstream(usb + "/idProduct") << "6001\n";
+                std::ofstream(usb + "/bcdDevice") << "0600\n";
+                std::ofstream(usb + "/serial") << "S" << bus << "\n";
+                if (p.product) std::ofstream(usb + "/product") << p.product << "\n";
+            }
+            const std::string cls = sys.path + "/class/tty/" + p.tty;
+            std::filesystem::create_directories(cls);
+            ASSERT_EQ(symlink(portFolder.c_str(), (cls + "/device").c_str()), 0);
+        }
+        const auto ports = serialPortsInSysfs(sys.path, "dev", [&](const std::string& name) {
+            const auto it = c.toolkit.find(name);
+            return it == c.toolkit.end() ? std::string() : it->second;
+        });
+        std::vector<std::string> matched;
+        for (size_t i : portsByDescription(ports, "H-Bridge")) {
+            matched.push_back(ports[i].location.substr(4));
+            EXPECT_EQ(ports[i].info.description, "H-Bridge") << c.name;
+        }
+        EXPECT_EQ(matched, c.matched) << c.name;
+    }
+}
+
+// A program that takes no lock (a terminal program, `cat`) cannot open a port
+// the program holds: a real pseudo-terminal in exclusive mode refuses it with
+// EBUSY, and takes it again once the program lets go, even though another
+// descriptor (the far side's) keeps the terminal alive meanwhile.
+TEST(RealPorts, AHeldPortRefusesEveryOtherOpenUntilLetGo) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave = ptsname(master);
+    const int keeper = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);  // the far side keeps it open
+    ASSERT_GE(keeper, 0);
+    const std::string description = "HB-Excl-" + std::to_string(getpid());
+    PortAccess access{[&] { return std::vector<PortCandidate>{{slave, description, {}}}; }, openSerialDevice, {}};
+    SerialAdapterDriver driver(virtualAdapterRoot(), access);
+    auto otherOpen = [&](int* error) {
+        hb::test::WithoutCapabilities user({CAP_SYS_ADMIN});
+        const int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        *error = fd < 0 ? errno : 0;
+        if (fd >= 0) ::close(fd);
+        return fd >= 0;
+    };
+    int error = 0;
+    Handle h = kInvalidHandle;
+    ASSERT_EQ(driver.openByDescription(description, &h), kOk);
+    EXPECT_FALSE(otherOpen(&error));
+    EXPECT_EQ(error, EBUSY);
+    SerialAdapterDriver second(virtualAdapterRoot(), access);
+    Handle h2 = kInvalidHandle;
+    EXPECT_EQ(second.openByDescription(description, &h2), kDeviceNotFound);
+    EXPECT_EQ(second.lastOpenError(), "in use by another program");
+    driver.close(h);
+    EXPECT_TRUE(otherOpen(&error)) << std::strerror(error);
+    EXPECT_EQ(second.openByDescription(description, &h2), kOk);
+    ::close(keeper);
+    ::close(master);
+}
+
+// While no adapter is there, the driver looks again only when the device folder
+// or the virtual-adapter folder changes (or its slow fallback look is due), and
+// still finds an adapter as soon as one appears.
+TEST(WaitingForAnAdapter, PortsAreListedAgainOnlyWhenSomethingChanged) {
+    TempDir tmp{"hbridge-wait"};
+    const std::string dev = tmp.path + "/dev", root = tmp.path + "/run/adapters";  // root not made yet
+    std::filesystem::create_directories(dev);
+    int lists = 0;
+    std::vector<PortCandidate> ports;
+    PortAccess access{[&] {
+                          ++lists;
+                          return ports;
+                      },
+                      [](const std::string&, std::string* why) {
+                          *why = "in use by another program";
+                          return -1;
+                      },
+                      {dev}};
+    SerialAdapterDriver driver(root, access);
+    driver.setLookTimes(3600 * 1000, 0);  // only changes make a look due
+    Handle h = kInvalidHandle;
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(driver.openByDescription("H-Bridge", &h), kDeviceNotFound);
+    EXPECT_EQ(driver.lastOpenError(), "no adapter \"H-Bridge\" found");
+    EXPECT_EQ(lists, 1);
+
+    // A port appears: the next call looks, finds it, and tries it on every call
+    // while it stays held (its holder letting go makes no event).
+    ports = {{dev + "/ttyUSB0", "H-Bridge", {}}};
+    std::ofstream(dev + "/ttyUSB0") << "";
+    const int before = lists;
+    EXPECT_EQ(driver.openByDescription("H-Bridge", &h), kDeviceNotFound);
+    EXPECT_EQ(lists, before + 1);
+    EXPECT_EQ(driver.lastOpenError(), "in use by another program");
+    EXPECT_EQ(driver.openByDescription("H-Bridge", &h), kDeviceNotFound);
+    EXPECT_EQ(lists, before + 2);
+
+    // The port goes; then a simulator publishes under a folder that did not exist:
+    // it is opened on the first call after, with no waiting for a fallback look.
+    ports.clear();
+    unlink((dev + "/ttyUSB0").c_str());
+    EXPECT_EQ(driver.openByDescription("H-Bridge", &h), kDeviceNotFound);
+    sim::VirtualPort board;
+    std::string error;
+    std::thread publisher([&] {
+        usleep(100 * 1000);
+        EXPECT_TRUE(board.open("H-Bridge", {0, 0x04036001, "W1", "H-Bridge"}, 16, &error, root)) << error;
+    });
+    EXPECT_TRUE(driver.waitForAdapterChange(30 * 1000));  // woken by the publication, long before the time-out
+    publisher.join();
+    EXPECT_EQ(driver.openByDescription("H-Bridge", &h), kOk) << driver.lastOpenError();
+    driver.close(h);
+}
+
 }  // namespace
+

@@ -42,6 +42,15 @@ inline constexpr uint16_t kFlowNone = 0;
 // The type code of an adapter whose type is not known.
 inline constexpr uint32_t kTypeUnknown = 0xFFFFFFFF;
 
+// Why an adapter could not be opened.
+enum class OpenFailure {
+    None,          // it opened, or the driver cannot say
+    NoAdapter,     // no adapter with the description is there
+    InUse,         // another program holds it
+    NoPermission,  // the user may not open it
+    Other,
+};
+
 struct DeviceInfo {
     uint32_t type = 0;  // adapter type code
     uint32_t id = 0;    // vendor id in the upper 16 bits, product id in the lower 16 bits
@@ -70,6 +79,14 @@ public:
     virtual int eeUserAreaSize(Handle h, uint32_t* size) = 0;
     virtual int eeUserAreaRead(Handle h, uint8_t* buffer, uint32_t count, uint32_t* got) = 0;
     virtual int eeUserAreaWrite(Handle h, const uint8_t* data, uint32_t count) = 0;
+
+    // Why the last openByDescription failed, in words for the user ("" when it
+    // succeeded or the driver cannot say), and as a kind.
+    virtual std::string lastOpenError() const { return {}; }
+    virtual OpenFailure lastOpenFailure() const { return OpenFailure::None; }
+    // Why the last EEPROM user-area operation failed, in words for the user
+    // ("" when it worked or the driver cannot say).
+    virtual std::string lastEepromError() const { return {}; }
 };
 
 }  // namespace hb::adapter

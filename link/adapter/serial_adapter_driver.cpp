@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <cstring>
 
 #include "link/adapter/custom_baud.h"
@@ -53,12 +54,23 @@ bool hungUp(int fd) {
 }  // namespace
 
 SerialAdapterDriver::SerialAdapterDriver(std::string virtualRoot, PortAccess ports)
-    : virtualRoot_(std::move(virtualRoot)), ports_(std::move(ports)) {}
+    : virtualRoot_(std::move(virtualRoot)), ports_(std::move(ports)) {
+    setLookTimes(ChangeWatch::kFallbackMs, ChangeWatch::kSettleMs);
+}
+
+void SerialAdapterDriver::setLookTimes(int fallbackMs, int settleMs) {
+    if (ports_.changesIn.empty()) return;
+    std::vector<ChangeWatch::Folder> folders;
+    for (const std::string& f : ports_.changesIn) folders.push_back({f, false, false});
+    folders.push_back({virtualRoot_, true, true});
+    watch_ = std::make_unique<ChangeWatch>(std::move(folders), fallbackMs, settleMs);
+    nothingFor_.clear();
+}
 
 SerialAdapterDriver::~SerialAdapterDriver() {
     for (auto& [h, d] : devices_) {
         d.rx.reset();  // the reading thread stops before its descriptor closes
-        ::close(d.fd);
+        closeSerialDevice(d.fd);
     }
 }
 
@@ -71,9 +83,7 @@ int openSerialDevice(const std::string& path, std::string* why) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int e = errno;
-        *why = e == EACCES || e == EPERM ? path + ": no permission (is the user in the adapter's group?)"
-               : e == EBUSY             ? path + ": in use by another program"
-                                        : path + ": " + std::strerror(e);
+        *why = e == EACCES || e == EPERM ? kNoPermission : e == EBUSY ? kInUse : path + ": " + std::strerror(e);
         return -1;
     }
     termios t{};
@@ -82,10 +92,18 @@ int openSerialDevice(const std::string& path, std::string* why) {
         *why = path + ": not a serial port";
         return -1;
     }
-    // One program at a time: a second one finds the adapter in use, as with the vendor's driver.
+    // One program at a time: a second one finds the adapter in use, as with the
+    // vendor's driver. The lock keeps out programs that ask for it; exclusive
+    // mode then refuses every further open of the port (EBUSY), so a terminal
+    // program or `cat` cannot take bytes from under the program either.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
-        *why = path + ": in use by another program";
+        *why = kInUse;
+        return -1;
+    }
+    if (ioctl(fd, TIOCEXCL) != 0) {
+        ::close(fd);
+        *why = path + ": exclusive mode refused: " + std::strerror(errno);
         return -1;
     }
     cfmakeraw(&t);
@@ -96,30 +114,67 @@ int openSerialDevice(const std::string& path, std::string* why) {
     return fd;
 }
 
+void closeSerialDevice(int fd) {
+    if (fd < 0) return;
+    // Exclusive mode belongs to the terminal, not to this descriptor: a terminal
+    // kept open by someone else (the simulator's side) would stay closed to
+    // everybody but root after we let go.
+    ioctl(fd, TIOCNXCL);
+    ::close(fd);
+}
+
 PortAccess systemPorts() {
     PortAccess a;
     a.list = [] {
-        std::vector<PortCandidate> ports;
-        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-            PortCandidate p{info.systemLocation().toStdString(), info.description().toStdString(), {}};
-            const std::string usb = usbDeviceFolderOfTty(info.portName().toStdString());
-            if (!usb.empty()) {
-                p.info = usbDescriptorInfo(usb);
-            } else {  // no USB descriptors to read: what the port list knows
-                p.info.type = 3;
-                p.info.idKnown = info.hasVendorIdentifier() && info.hasProductIdentifier();
-                p.info.id = (static_cast<uint32_t>(info.vendorIdentifier()) << 16) | info.productIdentifier();
-                p.info.serial = info.serialNumber().toStdString();
+        // The toolkit's port list (udev's model names) only where sysfs has no
+        // product string, and then read once per listing.
+        std::optional<std::map<std::string, std::string>> toolkit;
+        auto fallback = [&toolkit](const std::string& name) {
+            if (!toolkit) {
+                toolkit.emplace();
+                for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+                    (*toolkit)[info.portName().toStdString()] = info.description().toStdString();
             }
-            ports.push_back(std::move(p));
-        }
-        return ports;
+            const auto it = toolkit->find(name);
+            return it == toolkit->end() ? std::string() : it->second;
+        };
+        return serialPortsInSysfs("/sys", "/dev", fallback);
     };
     a.open = openSerialDevice;
+    a.changesIn = {"/dev"};
+    a.eeprom = [](const std::string& usbFolder, std::string* why) { return ftdi::openUsbEepromBus(usbFolder, why); };
     return a;
 }
 
+namespace {
+
+std::string notFound(const std::string& description) { return "no adapter \"" + description + "\" found"; }
+
+}  // namespace
+
+OpenFailure SerialAdapterDriver::lastOpenFailure() const {
+    if (lastOpenError_.empty()) return OpenFailure::None;
+    if (lastOpenError_ == kInUse) return OpenFailure::InUse;
+    if (lastOpenError_ == kNoPermission) return OpenFailure::NoPermission;
+    if (!nothingFor_.empty()) return OpenFailure::NoAdapter;
+    return OpenFailure::Other;
+}
+
+bool SerialAdapterDriver::waitForAdapterChange(int timeoutMs) {
+    if (watch_) return watch_->wait(timeoutMs);
+    usleep(static_cast<useconds_t>(std::clamp(timeoutMs, 0, 200)) * 1000);  // nothing to watch: look again soon
+    return true;
+}
+
 int SerialAdapterDriver::openByDescription(const std::string& description, Handle* handle) {
+    // Nothing was there last time and nothing changed since: still nothing.
+    if (watch_ && nothingFor_ == description && !watch_->due()) {
+        lastOpenError_ = notFound(description);
+        return kDeviceNotFound;
+    }
+    if (watch_) watch_->looked();
+    nothingFor_.clear();
+    bool anyMatch = false;
     Device dev;
     lastOpenError_.clear();
     std::string why;
@@ -127,10 +182,12 @@ int SerialAdapterDriver::openByDescription(const std::string& description, Handl
     // reached when the first is held or refused), then virtual adapters.
     const std::vector<PortCandidate> ports = ports_.list ? ports_.list() : std::vector<PortCandidate>{};
     for (size_t i : portsByDescription(ports, description)) {
+        anyMatch = true;
         dev.fd = ports_.open(ports[i].location, &why);
         if (dev.fd >= 0) {
             dev.info = ports[i].info;
             dev.info.description = description;
+            dev.usbFolder = ports[i].usbFolder;
             break;
         }
         lastOpenError_ = why;
@@ -138,9 +195,10 @@ int SerialAdapterDriver::openByDescription(const std::string& description, Handl
     if (dev.fd < 0) {
         for (const VirtualAdapter& v : listVirtualAdapters(virtualRoot_, getuid())) {
             if (v.description != description) continue;
+            anyMatch = true;
             dev.fd = openSerialDevice(v.tty, &why);
             if (dev.fd < 0) {
-                lastOpenError_ = v.folder + ": " + why;
+                lastOpenError_ = why;
                 continue;
             }
             dev.isVirtual = true;
@@ -152,7 +210,10 @@ int SerialAdapterDriver::openByDescription(const std::string& description, Handl
         }
     }
     if (dev.fd < 0) {
-        if (lastOpenError_.empty()) lastOpenError_ = "no adapter \"" + description + "\" found";
+        // Ports that exist but are held or refused are tried on every call: the
+        // holder letting go or a permission granted makes no event of its own.
+        if (!anyMatch) nothingFor_ = description;
+        if (lastOpenError_.empty()) lastOpenError_ = notFound(description);
         return kDeviceNotFound;
     }
     lastOpenError_.clear();
@@ -166,7 +227,7 @@ int SerialAdapterDriver::close(Handle h) {
     Device* d = find(h);
     if (!d) return kBadHandle;
     d->rx.reset();
-    ::close(d->fd);
+    closeSerialDevice(d->fd);
     devices_.erase(h);
     return kOk;
 }
@@ -326,10 +387,31 @@ int openEeprom(const std::string& folder, int flags, uint32_t* size) {
 
 }  // namespace
 
+template <class Op>
+int SerialAdapterDriver::onRealEeprom(const Device& d, Op op) {
+    lastEepromError_.clear();
+    if (!ftdi::chipByType(d.info.type)) {
+        lastEepromError_ = "EEPROM user area: adapter chip type " + std::to_string(d.info.type) +
+                           " is not one this program knows; nothing read or written";
+        return kNotSupported;
+    }
+    std::string why = "EEPROM user area: no USB device behind this port";
+    std::unique_ptr<ftdi::EepromBus> bus =
+        ports_.eeprom && !d.usbFolder.empty() ? ports_.eeprom(d.usbFolder, &why) : nullptr;
+    if (!bus) {
+        lastEepromError_ = why;
+        return kOtherError;
+    }
+    ftdi::UserArea area(*bus, d.info.type);
+    const int status = op(area);
+    lastEepromError_ = area.error();
+    return status;
+}
+
 int SerialAdapterDriver::eeUserAreaSize(Handle h, uint32_t* size) {
     Device* d = find(h);
     if (!d) return kBadHandle;
-    if (!d->isVirtual) return kNotSupported;
+    if (!d->isVirtual) return onRealEeprom(*d, [&](ftdi::UserArea& a) { return a.size(size); });
     const int fd = openEeprom(d->folder, O_RDONLY, size);
     if (fd < 0) return kOtherError;
     ::close(fd);
@@ -340,7 +422,7 @@ int SerialAdapterDriver::eeUserAreaRead(Handle h, uint8_t* buffer, uint32_t coun
     *got = 0;
     Device* d = find(h);
     if (!d) return kBadHandle;
-    if (!d->isVirtual) return kNotSupported;
+    if (!d->isVirtual) return onRealEeprom(*d, [&](ftdi::UserArea& a) { return a.read(buffer, count, got); });
     uint32_t size = 0;
     const int fd = openEeprom(d->folder, O_RDONLY, &size);
     if (fd < 0) return kOtherError;
@@ -354,7 +436,7 @@ int SerialAdapterDriver::eeUserAreaRead(Handle h, uint8_t* buffer, uint32_t coun
 int SerialAdapterDriver::eeUserAreaWrite(Handle h, const uint8_t* data, uint32_t count) {
     Device* d = find(h);
     if (!d) return kBadHandle;
-    if (!d->isVirtual) return kNotSupported;
+    if (!d->isVirtual) return onRealEeprom(*d, [&](ftdi::UserArea& a) { return a.write(data, count); });
     uint32_t size = 0;
     const int fd = openEeprom(d->folder, O_WRONLY, &size);
     if (fd < 0) return kOtherError;

@@ -1,5 +1,10 @@
 #include "link/adapter/usb_ports.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -57,6 +62,8 @@ DeviceInfo usbDescriptorInfo(const std::string& folder) {
     info.description = attribute(folder, "product").value_or("");
     const auto release = hexAttribute(folder, "bcdDevice", 4);
     info.type = release ? chipTypeFromRelease(static_cast<uint16_t>(*release)) : 3;
+    // An FT232BM with its serial number turned off reports the FT232AM's release.
+    if (release == 0x0200u && !attribute(folder, "serial")) info.type = 0;
     return info;
 }
 
@@ -70,6 +77,73 @@ std::string usbDeviceFolderOfTty(const std::string& ttyName, const std::string& 
         folder = folder.substr(0, folder.find_last_of('/'));
     }
     return {};
+}
+
+namespace {
+
+// Names with their numbers compared as numbers: ttyUSB2 before ttyUSB10.
+bool naturalLess(const std::string& a, const std::string& b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (std::isdigit(static_cast<unsigned char>(a[i])) && std::isdigit(static_cast<unsigned char>(b[j]))) {
+            size_t ei = i, ej = j;
+            while (ei < a.size() && std::isdigit(static_cast<unsigned char>(a[ei]))) ++ei;
+            while (ej < b.size() && std::isdigit(static_cast<unsigned char>(b[ej]))) ++ej;
+            const std::string na = a.substr(i, ei - i), nb = b.substr(j, ej - j);
+            const size_t za = na.find_first_not_of('0'), zb = nb.find_first_not_of('0');
+            const std::string ta = za == std::string::npos ? "" : na.substr(za);
+            const std::string tb = zb == std::string::npos ? "" : nb.substr(zb);
+            if (ta.size() != tb.size()) return ta.size() < tb.size();
+            if (ta != tb) return ta < tb;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        if (a[i] != b[j]) return a[i] < b[j];
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+}  // namespace
+
+std::vector<PortCandidate> serialPortsInSysfs(const std::string& sysRoot, const std::string& devDir,
+                                              const std::function<std::string(const std::string& name)>& fallback) {
+    std::vector<std::string> names;
+    const std::string classDir = sysRoot + "/class/tty";
+    if (DIR* dir = opendir(classDir.c_str())) {
+        while (const dirent* e = readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            struct stat st {};
+            // Consoles and pseudo-terminals have no device behind them.
+            if (stat((classDir + "/" + name + "/device").c_str(), &st) != 0) continue;
+            names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end(), naturalLess);
+    std::vector<PortCandidate> ports;
+    for (const std::string& name : names) {
+        PortCandidate p;
+        p.location = devDir + "/" + name;
+        const std::string usb = usbDeviceFolderOfTty(name, sysRoot);
+        if (usb.empty()) {  // a built-in port: never the board's USB adapter
+            p.info.type = 3;
+            p.info.idKnown = false;
+            ports.push_back(std::move(p));
+            continue;
+        }
+        p.info = usbDescriptorInfo(usb);
+        if (p.info.idKnown && (p.info.id >> 16) != kAdapterVendor) continue;
+        p.usbFolder = usb;
+        const std::optional<std::string> product = attribute(usb, "product");
+        p.description = product ? *product : (fallback ? fallback(name) : std::string());
+        p.info.description = p.description;
+        ports.push_back(std::move(p));
+    }
+    return ports;
 }
 
 }  // namespace hb::adapter

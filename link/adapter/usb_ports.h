@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct PortCandidate {
     std::string location;     // device path
     std::string description;  // USB product description
     DeviceInfo info;          // from the USB descriptors; description as above
+    std::string usbFolder{};  // the USB device's sysfs folder ("" when none)
 };
 
 // The indexes of every port whose description equals the one asked for, in order.
@@ -31,5 +33,18 @@ DeviceInfo usbDescriptorInfo(const std::string& usbDeviceFolder);
 // The USB device folder above a tty in sysfs (for example
 // /sys/class/tty/ttyUSB0 leads to .../usb1/1-2), or "" when it has none.
 std::string usbDeviceFolderOfTty(const std::string& ttyName, const std::string& sysRoot = "/sys");
+
+// The vendor id of the adapters the program drives (their driver sees no others).
+inline constexpr uint32_t kAdapterVendor = 0x0403;
+
+// The serial ports under sysRoot (/sys/class/tty/<name> with a device behind
+// it), as dev/<name>, in a stable order (ttyUSB2 before ttyUSB10). A port on a
+// USB device is described by the device's USB product string, exactly as the
+// device reports it; one whose USB device has no product string by
+// fallback(name) (the port list of the toolkit, which reads udev's database). A
+// port with no USB device above it has no description; ports of USB devices
+// from another vendor are left out: the adapter's driver sees neither.
+std::vector<PortCandidate> serialPortsInSysfs(const std::string& sysRoot, const std::string& devDir,
+                                              const std::function<std::string(const std::string& name)>& fallback);
 
 }  // namespace hb::adapter

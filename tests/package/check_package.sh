@@ -27,6 +27,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6widgets6 libqt6charts6 libqt6serialport6; do
   grep -q "$lib" <<<"$depends" || fail "no dependency on $lib ($depends)"
 done
+grep -q 'fonts-liberation2' <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "no Recommends: fonts-liberation2"
+grep -q 'hbridge-cli' <<<"$(dpkg-deb -f "$deb" Description)" || fail "the description does not name hbridge-cli"
 desktop-file-validate "$src/packaging/hbridge.desktop" || fail "desktop entry"
 # Every rule line is a comma-separated list of KEY{attr}=="value" / KEY="value" items.
 item='[A-Z_]+(\{[A-Za-z0-9_]+\})?(==|!=|=|\+=|:=)"[^"]*"'
@@ -36,7 +38,7 @@ while IFS= read -r line; do
 done < "$src/packaging/60-hbridge.rules"
 rules=$(grep -v '^#' "$src/packaging/60-hbridge.rules")
 grep -q 'TAG+="uaccess"' <<<"$rules" || fail "udev rule: no uaccess for the seated user"
-grep -q 'GROUP="plugdev"' <<<"$rules" || fail "udev rule: the plugdev group is gone"
+! grep -q 'GROUP=' <<<"$rules" || fail "udev rule: the port must keep the distribution's group"
 grep -q 'SYMLINK+="hbridge-\$env{ID_SERIAL_SHORT}"' <<<"$rules" || fail "udev rule: no link per board"
 
 dpkg-deb -x "$deb" "$work/root"
@@ -50,6 +52,8 @@ head -1 "$work/root/usr/share/doc/hbridge/copyright" | grep -q '^Format: https:/
 grep -q '^License: GPL-3.0-or-later' "$work/root/usr/share/doc/hbridge/copyright" || fail "copyright: licence"
 zcat "$work/root/usr/share/man/man1/hbridge-sim.1.gz" | grep -qF 'eeprom\-size' || fail "hbridge-sim.1: options"
 zcat "$work/root/usr/share/man/man1/hbridge-sim.1.gz" | grep -qF 'kestro\-status' || fail "hbridge-sim.1: commands"
+zcat "$work/root/usr/share/man/man1/hbridge.1.gz" | sed -n '/^\.SH SEE ALSO/,$p' | grep -qF 'hbridge-cli' ||
+  fail "hbridge.1: SEE ALSO does not name hbridge-cli(1)"
 
 ! grep -q dist-packages <<<"$files" || fail "the Python module is in hbridge, not in python3-hbridge"
 
