@@ -3,6 +3,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "cli/options.h"
@@ -108,7 +109,10 @@ std::optional<int> Board::open(const OpenOptions& o) {
         if (view.state != link::ConnectionState::NotOpened || g_signal || Clock::now() >= giveUp) break;
         if (!told) std::fprintf(stderr, "hbridge-cli: %s; waiting for it\n", driver.lastOpenError().c_str());
         told = true;
-        usleep(250000);
+        // Looks again when serial devices or published adapters change (or every
+        // few seconds), not on a timer of its own.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - Clock::now()).count();
+        driver.waitForAdapterChange(static_cast<int>(std::min<long long>(left, 1000)));
     }
     if (view.state == link::ConnectionState::NotOpened) {
         std::fprintf(stderr, "hbridge-cli: %s\n", driver.lastOpenError().c_str());
