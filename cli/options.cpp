@@ -17,7 +17,7 @@ std::optional<double> number(const std::string& s) {
         else if (c == '.' && ++points == 1) continue;
         else return std::nullopt;
     }
-    if (digits == 0 || s.front() == '.' || s.back() == '.') return std::nullopt;
+    if (digits == 0) return std::nullopt;
     const double v = std::strtod(s.c_str(), nullptr);
     if (v > 1e9) return std::nullopt;
     return v;
@@ -137,6 +137,7 @@ Options parseOptions(const std::vector<std::string>& args) {
             if (!v) return o;
             if (*v != "csv" && *v != "jsonl" && *v != "wide") return o.error = "--format needs csv, jsonl or wide, not \"" + *v + "\"", o;
             o.format = *v;
+            o.formatGiven = true;
             continue;
         }
         if (a == "--lenient" && (reads || session)) {
@@ -212,6 +213,8 @@ Options parseOptions(const std::vector<std::string>& args) {
         }
     }
     if (o.kfactor.has_value() != o.rsense.has_value()) o.error = "--kfactor and --rsense go together";
+    if (o.command == C::Play && o.formatGiven && o.csvPath.empty())
+        o.error = "--format needs --csv FILE (or --csv - for standard output): play records nothing without it";
     if ((o.command == C::Play || o.command == C::Download || o.command == C::Check) && o.profilePath.empty() && o.error.empty())
         o.error = cmd + " needs a profile file";
     if (o.command == C::Send) {
@@ -258,8 +261,9 @@ const CommandHelp kHelp[] = {
      "offline buffer is emptied, one row goes out every 200 ms, a delay row waits on top\n"
      "of its tick. --repeat N passes (0: until Ctrl-C). Readings are recorded as monitor\n"
      "records them when --csv FILE is given. Byte cells must be 0x and one or two\n"
-     "hexadecimal digits (--lenient: the window's reading, where unreadable rows are\n"
-     "skipped). A motor the profile started is stopped at the end unless --keep-running.\n"},
+     "hexadecimal digits (--lenient: as the window reads an opened file, where a cell it\n"
+     "cannot read becomes 0x00 and a row with cells missing is skipped). --format needs\n"
+     "--csv. A motor the profile started is stopped at the end unless --keep-running.\n"},
     {"check", "check PROFILE [--lenient]", "what a profile would send, row by row, without a board",
      "Reads a profile file as play reads it and prints what each row would send, with\n"
      "the window's text for it. Needs no adapter. Exit code 1 when a row is refused.\n"},

@@ -41,6 +41,7 @@ struct Options {
     double waitAdapterS = 0;            // every command: wait this long for an absent or held adapter
     double silenceS = 2;                // monitor, play, session: no reply this long = the board stopped answering
     std::string format = "csv";         // monitor, play: csv, jsonl or wide
+    bool formatGiven = false;
     bool lenient = false;               // play, download, check, session: the window's reading of profile cells                    // board tests tried again before the board counts as silent
     std::vector<std::pair<int, uint8_t>> sets;  // registers --set: register 1..3 and its new value
     std::string error;                  // a usage error; empty when the line is good

@@ -91,6 +91,7 @@ public:
             }
             if (quit_ || (eof_ && !wait_ && lines_.empty())) break;
             playStep();
+            checkRecording();
             if (!poller_.step()) {
                 code = adapterLost();
                 break;
@@ -110,6 +111,11 @@ public:
                 }
             }
         }
+        // A command still waiting gets its answer: every command line has one.
+        if (wait_)
+            fail(wait_->name, code == kFault        ? "the session ended: a fault was seen"
+                              : code == kAdapterLost ? "the session ended: the adapter was lost"
+                                                     : "the session ended");
         b_.stopMotorUnless(o_.keepRunning);
         if (code != kAdapterLost) poller_.finish();
         if (rec_) {
@@ -193,6 +199,7 @@ private:
 
     void handle(const std::string& line) {
         if (line == "\x01") return fail("", "the line is longer than 65536 bytes");
+        if (line.find('\0') != std::string::npos) return fail("", "the line holds a NUL byte");
         std::istringstream in(line);
         std::vector<std::string> w;
         for (std::string word; in >> word;) w.push_back(word);
@@ -359,6 +366,17 @@ private:
         if (w.size() == 2 && w[1] == "stop") return sent({proto::stopOffline()});
         if (w.size() == 2 && w[1] == "clear") return sent({proto::clearOfflineBuffer()});
         fail("offline", "offline needs play [N], stop or clear");
+    }
+
+    // A recording whose file cannot be written any more is ended and said at once;
+    // the file it was to replace is left as it was.
+    void checkRecording() {
+        if (!rec_ || !rec_->output().failed()) return;
+        const std::string path = recOut_->path();
+        rec_->output().finish();
+        rec_.reset();
+        recOut_.reset();
+        emit(eventJson(Clock::now(), "record-failed").str("file", path));
     }
 
     void record(const std::vector<std::string>& w) {

@@ -30,7 +30,10 @@ TEST(CliOptions, CommandsAndTheirOptions) {
         {{"monitor", "--duration", "0x10"}, C::Monitor, false},
         {{"monitor", "--duration", "1e3"}, C::Monitor, false},
         {{"monitor", "--duration", "inf"}, C::Monitor, false},
-        {{"monitor", "--duration", ".5"}, C::Monitor, false},
+        {{"monitor", "--duration", ".5"}, C::Monitor, true},
+        {{"monitor", "--duration", "."}, C::Monitor, false},
+        {{"play", "p.txt", "--format", "jsonl"}, C::Play, false},  // nothing to write it to
+        {{"play", "p.txt", "--format", "jsonl", "--csv", "-"}, C::Play, true},
         {{"monitor", "--duration", "0.5"}, C::Monitor, true},
         {{"send", "01", "0C", "00", "00", "00", "--wait", "0x20"}, C::Send, false},
         {{"info", "--retries", "0"}, C::Info, true},

@@ -126,6 +126,13 @@ TEST_F(SafeWrite, OnlyRegularFilesAreReplaced) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(writeFileSafely(fifo, "x").error, "Cannot write file \"" + fifo + "\". It is not a regular file.");
     EXPECT_EQ(writeFileSafely(dir, "x").error, "Cannot write file \"" + dir + "\". It is a folder, not a file.");
+    const std::string loop = dir + "/loop1";
+    ASSERT_EQ(symlink("loop2", loop.c_str()), 0);
+    ASSERT_EQ(symlink("loop1", (dir + "/loop2").c_str()), 0);
+    EXPECT_EQ(writeFileSafely(loop, "x").error,
+              "Cannot write file \"" + loop + "\". Its symbolic links lead round in a circle.");
+    struct stat st {};
+    EXPECT_TRUE(lstat(loop.c_str(), &st) == 0 && S_ISLNK(st.st_mode));  // the links are left as they are
 }
 
 // The folder takes no new file and the disk (a real, small one) has less room

@@ -137,7 +137,11 @@ Target inspect(const std::string& path) {
     Target t;
     t.path = finalTarget(path);
     t.exists = ::stat(t.path.c_str(), &t.st) == 0;
-    if (t.exists && !S_ISREG(t.st.st_mode)) t.refusal = notRegular(t.st.st_mode);
+    struct stat link {};
+    if (!t.exists && errno == ELOOP) t.refusal = "Its symbolic links lead round in a circle.";
+    else if (t.exists && !S_ISREG(t.st.st_mode)) t.refusal = notRegular(t.st.st_mode);
+    else if (!t.exists && ::lstat(t.path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        t.refusal = "Its symbolic links lead round in a circle.";
     return t;
 }
 

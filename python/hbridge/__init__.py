@@ -356,6 +356,9 @@ class Board:
         session's reason once it ended, NoAnswer when no answer came within
         wait + timeout seconds."""
         line = " ".join(_word(w) for w in words)
+        if not line or line.startswith("#"):
+            # The session passes such a line over without an answer.
+            raise ValueError("a command must start with a command word, not %r" % line)
         with self._lock:
             try:
                 self._check()

@@ -125,6 +125,18 @@ status=0; wait "$clipid" || status=$?
 grep -q '"event":"silence"' "$work/silent-session.out" || fail "the session did not say the board stopped answering"
 grep -q '"ok":true,"command":"duty"' "$work/silent-session.out" || fail "the session did not go on after the silence"
 
+# A line with a NUL byte is refused, not cut short; a command still waiting when a
+# fault ends the session (--fail-on-fault) is answered first.
+printf 'duty 10\nrecord a\0b.csv\n' | "$cli" session >"$work/nul.out" 2>/dev/null || fail "the NUL session exited $?"
+grep -q '"ok":false,"command":"","error":"the line holds a NUL byte"' "$work/nul.out" || fail "a NUL line was taken"
+[ ! -e a ] || fail "a NUL line recorded into a file"
+console "kestro-status 08 00"
+status=0; printf 'wait 5000\n' | "$cli" session --fail-on-fault >"$work/pending.out" 2>/dev/null || status=$?
+console "kestro-status 00 00"
+[ "$status" = 4 ] || fail "a fault ended the session with $status"
+grep -q '"ok":false,"command":"wait","error":"the session ended: a fault was seen"' "$work/pending.out" ||
+  fail "the waiting command got no answer"
+
 # A hang-up during a session stops the motor it started: 129.
 mkfifo "$work/hup-in"
 "$cli" session <"$work/hup-in" >"$work/hup.out" 2>/dev/null &
