@@ -38,6 +38,12 @@ ProfileLines readProfileLines(const std::string& path, bool lenient);
 // empties the board's offline buffer ("Clear Off-line_Buffer").
 void loadProfile(Board& board, const std::vector<std::string>& lines, profiles::ProfileTable& table);
 
+// What a download sends, as "Send to Micro" does: the offline buffer emptied,
+// then every readable row with bit 7 of its group byte set, up to the first "/0"
+// row. The table holds the profile afterwards; skipped lists the rows left out.
+std::vector<proto::Command> downloadCommands(const std::vector<std::string>& lines, profiles::ProfileTable& table,
+                                             std::vector<int>* skipped);
+
 // A skipped row, said on standard error (a blank row is passed over quietly).
 void reportSkipped(const profiles::ProfileTable& table, int row);
 

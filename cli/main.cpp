@@ -85,6 +85,15 @@ void loadProfile(Board& board, const std::vector<std::string>& lines, profiles::
     board.send(proto::clearOfflineBuffer());
 }
 
+std::vector<proto::Command> downloadCommands(const std::vector<std::string>& lines, profiles::ProfileTable& table,
+                                             std::vector<int>* skipped) {
+    table.initClear();
+    table.load(lines);
+    std::vector<proto::Command> commands = {proto::clearOfflineBuffer()};
+    for (const proto::Frame& f : profiles::downloadFrames(table, skipped)) commands.push_back({f, proto::kPlayText});
+    return commands;
+}
+
 void reportSkipped(const profiles::ProfileTable& table, int row) {
     if (!table.isBlank(row)) std::fprintf(stderr, "hbridge-cli: row %d skipped: a byte cell cannot be read\n", row);
 }
@@ -256,18 +265,15 @@ int sendRun(Board& s, const Options& o) {
     return code;
 }
 
-// Downloads a profile into the board's offline buffer as "Send to Micro" does:
-// every readable row with bit 7 of its group byte set, in one run, up to the
-// first "/0" row. Opening the file has emptied the buffer first.
+// Downloads a profile into the board's offline buffer as "Send to Micro" does, in one run.
 int downloadRun(Board& s, const std::vector<std::string>& lines) {
     profiles::ProfileTable table;
-    loadProfile(s, lines, table);
     std::vector<int> skipped;
-    const std::vector<proto::Frame> frames = profiles::downloadFrames(table, &skipped);
+    const std::vector<proto::Command> commands = downloadCommands(lines, table, &skipped);
     for (int row : skipped) reportSkipped(table, row);
-    for (const proto::Frame& f : frames) s.send({f, proto::kPlayText});
+    for (const proto::Command& c : commands) s.send(c);
     if (!s.settle()) return lost();
-    std::fprintf(stderr, "hbridge-cli: %zu rows downloaded\n", frames.size());
+    std::fprintf(stderr, "hbridge-cli: %zu rows downloaded\n", commands.size() - 1);
     return kDone;
 }
 

@@ -4,22 +4,15 @@
 #include <cstdlib>
 
 #include "cli/words.h"
+#include "util/number.h"
 
 namespace hb::cli {
 namespace {
 
-// A number written in decimal: digits, with a fraction after one point. No sign,
-// exponent, hexadecimal or words ("0x10", "1e3", "inf" are not numbers here).
+// A number written in decimal, without a sign, up to a billion.
 std::optional<double> number(const std::string& s) {
-    size_t digits = 0, points = 0;
-    for (char c : s) {
-        if (std::isdigit(static_cast<unsigned char>(c))) ++digits;
-        else if (c == '.' && ++points == 1) continue;
-        else return std::nullopt;
-    }
-    if (digits == 0) return std::nullopt;
-    const double v = std::strtod(s.c_str(), nullptr);
-    if (v > 1e9) return std::nullopt;
+    const auto v = parseDecimal(s, false);
+    if (!v || *v > 1e9) return std::nullopt;
     return v;
 }
 

@@ -14,9 +14,6 @@
 namespace hb::cli {
 namespace {
 
-// The readings in the order of the wide format's columns.
-const char* const kReadings[] = {"battery_V", "current_A", "temperature_C", "bridge_faults", "predriver_flags"};
-
 std::string number(double v, int decimals) { return format("%.*f", decimals, v); }
 
 Reading made(Clock::time_point at, const char* name, double value, int decimals, bool hasFlags = false) {

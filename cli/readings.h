@@ -16,6 +16,10 @@
 
 namespace hb::cli {
 
+// The readings the polling takes, in the order of the wide format's columns.
+inline constexpr const char* kReadings[] = {"battery_V", "current_A", "temperature_C", "bridge_faults",
+                                            "predriver_flags"};
+
 enum class Format { Csv, Jsonl, Wide };
 std::optional<Format> formatNamed(const std::string& name);
 

@@ -14,6 +14,7 @@
 #include "cli/readings.h"
 #include "profiles/playback.h"
 #include "util/format.h"
+#include "util/number.h"
 
 namespace hb::cli {
 namespace {
@@ -26,24 +27,17 @@ const char* const kCommands[] = {"duty",      "freq",       "start",       "stop
                                  "record",    "help",       "quit"};
 
 bool decimalMs(const std::string& s, long max, long* out) {
-    if (s.empty() || s.size() > 9) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    *out = std::atol(s.c_str());
-    return *out <= max;
+    const auto v = parseWholeNumber(s);
+    if (!v || *v > max) return false;
+    *out = *v;
+    return true;
 }
 
-// A decimal number, with an optional sign and fraction.
+// A value to compare a reading with: a decimal number, with a sign and a fraction.
 bool decimalValue(const std::string& s, double* out) {
-    size_t i = s[0] == '-' || s[0] == '+' ? 1 : 0, digits = 0, points = 0;
-    for (size_t k = i; k < s.size(); ++k) {
-        if (s[k] >= '0' && s[k] <= '9') ++digits;
-        else if (s[k] == '.' && ++points == 1) continue;
-        else return false;
-    }
-    if (digits == 0 || s.size() > 32) return false;
-    *out = std::strtod(s.c_str(), nullptr);
-    return true;
+    const auto v = s.size() <= 32 ? parseDecimal(s, true) : std::nullopt;
+    if (v) *out = *v;
+    return v.has_value();
 }
 
 bool compare(double a, const std::string& op, double b) {
@@ -258,13 +252,12 @@ private:
     }
 
     void waitUntil(const std::vector<std::string>& w) {
-        static const char* const readings[] = {"battery_V", "current_A", "temperature_C", "bridge_faults", "predriver_flags"};
         static const char* const ops[] = {"<", "<=", ">", ">=", "==", "!="};
         const std::string usage = "wait-until needs READING OP VALUE [timeout MS]: a reading (battery_V, current_A, "
                                   "temperature_C, bridge_faults, predriver_flags), one of < <= > >= == != and a number";
         double value = 0;
         long ms = 10000;
-        if (w.size() < 4 || std::find(std::begin(readings), std::end(readings), w[1]) == std::end(readings) ||
+        if (w.size() < 4 || std::find(std::begin(kReadings), std::end(kReadings), w[1]) == std::end(kReadings) ||
             std::find(std::begin(ops), std::end(ops), w[2]) == std::end(ops) || !decimalValue(w[3], &value))
             return fail("wait-until", usage);
         if (!timeoutAt(w, 4, &ms)) return;
@@ -349,11 +342,8 @@ private:
         const auto lines = profile(w[1]);
         if (!lines) return;
         profiles::ProfileTable table;
-        table.initClear();
-        table.load(*lines);
         std::vector<int> skipped;
-        std::vector<proto::Command> commands = {proto::clearOfflineBuffer()};
-        for (const proto::Frame& f : profiles::downloadFrames(table, &skipped)) commands.push_back({f, proto::kPlayText});
+        const std::vector<proto::Command> commands = downloadCommands(*lines, table, &skipped);
         std::string rows = "[";
         for (size_t i = 0; i < skipped.size(); ++i) rows += (i ? "," : "") + std::to_string(skipped[i]);
         sent(commands, Json().integer("rows", static_cast<long>(commands.size() - 1)).raw("skipped", rows + "]"));

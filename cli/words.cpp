@@ -8,6 +8,7 @@
 #include "control/register_map.h"
 #include "profiles/comma_text.h"
 #include "util/format.h"
+#include "util/number.h"
 
 namespace hb::cli {
 namespace {
@@ -29,12 +30,9 @@ size_t utf8Length(const std::string& s, size_t i) {
 }
 
 bool decimalInt(const std::string& s, int min, int max, int* out) {
-    if (s.empty() || s.size() > 9) return false;
-    for (char c : s)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    const int v = std::atoi(s.c_str());
-    if (v < min || v > max) return false;
-    *out = v;
+    const auto v = parseWholeNumber(s);
+    if (!v || *v < min || *v > max) return false;
+    *out = static_cast<int>(*v);
     return true;
 }
 
