@@ -267,6 +267,7 @@ void TForm_Main::beginBatch() {
 void TForm_Main::endBatch() {
     if (!batching_) return;
     batching_ = false;
+    pollBatch_ = false;
     rxLog_->flush();
     txLog_->flush();
     if (windows_.spiHistory) windows_.spiHistory->flush();
@@ -312,6 +313,13 @@ void TForm_Main::setText(QLabel* label, std::string_view text) {
 }
 
 void TForm_Main::TimerMeasurementTimer() {
+    // The polling sends 20 requests a second, with or without a board. Their log
+    // lines and counts join the next receive tick's batch, so the log takes them in
+    // one edit per tick; the log and the counters are drawn at the tick's end anyway.
+    if (!batching_ && Timer_Rx.isActive()) {
+        pollBatch_ = true;
+        txLog_->beginBatch();
+    }
     for (const proto::Command& c : monitor::measurementStep(board_)) send(c);
 }
 
@@ -382,7 +390,7 @@ void TForm_Main::showRevision(uint8_t r) {
 }
 
 void TForm_Main::showCounter(link::Counter which, int32_t value) {
-    if (batching_) {
+    if (batching_ || pollBatch_) {
         dirtyCounters_ |= 1u << static_cast<unsigned>(which);
         return;
     }

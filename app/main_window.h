@@ -327,6 +327,7 @@ private:
     std::optional<uint8_t> pendingGlobalStatus_, pendingStatusRegister_;
     bool errorFlagsPending_ = false;
     bool batching_ = false;
+    bool pollBatch_ = false;  // the polling's sent lines and counts wait for the next receive tick
     std::unique_ptr<control::MotionGroup> motionGroup_;  // holds pointers to child widgets only
     std::unique_ptr<ui::BatchedLog> rxLog_, txLog_;
     ui::PaintGate paintGate_;  // the logs and counters are drawn once per receive tick

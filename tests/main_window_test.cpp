@@ -233,6 +233,25 @@ TEST_F(MainWindowTest, ReceiveTickDecodesLogsAndRestartsTheHandshakeOnAReset) {
     EXPECT_TRUE(m.Timer_Rx.isActive());
 }
 
+// The polling's lines wait for the receive tick and then read as if each had been
+// added at once: in the order sent, a command sent between them in its place, the
+// 50-line rule applied, the failed writes counted.
+TEST_F(MainWindowTest, PollingLinesReachTheLogAtTheReceiveTickInOrder) {
+    h.adapter.present = false;
+    m.OpenPort();
+    m.diag->Memo_Tx->clear();
+    for (int i = 0; i < 48; ++i) m.send(proto::readVbat());
+    m.TimerMeasurementTimer();
+    m.send(proto::motorStart());
+    m.TimerMeasurementTimer();
+    m.TimerMeasurementTimer();
+    m.Timer_RxTimer();  // and its reconnect attempt
+    // The 51st line cleared the log first.
+    EXPECT_EQ(txLines(), (QStringList{" 01 0B 00 00 00  ->  Read Temperature", " 01 0D 00 00 00  ->  Read Current",
+                                      " 01 06 00 00 00  ->  Check Torq"}));
+    EXPECT_EQ(text("Label_WriteError_Value"), "53");
+}
+
 TEST_F(MainWindowTest, PauseKeepsReceivedFramesOutOfTheLogButCounted) {
     h.adapter.answerBoardTest();
     m.OpenPort();

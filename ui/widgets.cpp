@@ -18,6 +18,9 @@ ShapeWidget::ShapeWidget(QWidget* parent, const QString& name, Kind kind, const 
     setObjectName(name);
     setGeometry(g);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A rectangle covers every pixel of its widget: a change of colour need not
+    // draw what lies under it first.
+    if (kind == Kind::Rectangle) setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void ShapeWidget::setColor(const QColor& c) {
