@@ -232,40 +232,43 @@ StrictLines strictProfileLines(const std::vector<std::string>& lines) {
 }
 
 std::string describeCommand(const proto::Frame& f) {
+    using namespace proto;
     const int value = f[3] * 256 + f[4];
-    if (f[0] == proto::kGroupBoard) {
-        switch (f[1] << 8 | f[2]) {
-            case 0x0101: return value ? format("PWM freq %d Hz", static_cast<int>(std::lround(1e6 / value))) : "PWM freq";
-            case 0x0102: return format("PWM duty %d %%", f[4]);
-            case 0x0103: return f[4] ? "Motor Start" : "Motor Stop";
-            case 0x0104: return "PWM - Polarity";
-            case 0x0205: return "Read Port Status";
-            case 0x0206: return "Read Mivra version";
-            case 0x0303: return f[4] ? "Watchdog ON" : "Watchdog OFF";
-            case 0x0304: return f[4] ? "Rotation Forward" : "Rotation Reverse";
-            case 0x0305: return "EN";
-            case 0x0400: return f[4] ? "Break to VCC" : "Break to GND";
-            case 0x0402: return "Sample time";
-            case 0x0403: return "Channel to measure";
-            case 0x0600: return "Check Torq";
-            case 0x0700: return "CS Disable Inactive";
-            case 0x0701: return "CS Disable Active";
-            case 0x0901: return "Clear faults";
-            case 0x0B00: return "Read Temperature";
-            case 0x0C00: return "Read VBAT";
-            case 0x0D00: return "Read Current";
-            case 0x1001: return "Clear Off-line_Buffer";
-            case 0x1002: return "Play Offline";
-            case 0x1003: return "Stop Offline";
-            case 0x1004: return format("Delay %d ms", value);
-            case 0x1F00: return "Read Number of Project";
+    // A board command by its command and sub-command bytes.
+    constexpr auto key = [](uint8_t gid, uint8_t rid) { return gid << 8 | rid; };
+    if (f[0] == kGroupBoard) {
+        switch (key(f[1], f[2])) {
+            case key(kPwm, kPwmPeriod): return value ? format("PWM freq %d Hz", static_cast<int>(std::lround(1e6 / value))) : "PWM freq";
+            case key(kPwm, kPwmDuty): return format("PWM duty %d %%", f[4]);
+            case key(kPwm, kPwmRun): return f[4] ? "Motor Start" : "Motor Stop";
+            case key(kPwm, kPwmPolarity): return "PWM - Polarity";
+            case key(kQuery, kQueryPortStatus): return "Read Port Status";
+            case key(kQuery, kQueryRevision): return "Read Mivra version";
+            case key(kSwitch, kSwitchWatchdog): return f[4] ? "Watchdog ON" : "Watchdog OFF";
+            case key(kSwitch, kSwitchRotation): return f[4] ? "Rotation Forward" : "Rotation Reverse";
+            case key(kSwitch, kSwitchEnable): return "EN";
+            case key(kSetup, kSetupBrake): return f[4] ? "Break to VCC" : "Break to GND";
+            case key(kSetup, kSetupSampleTime): return "Sample time";
+            case key(kSetup, kSetupChannel): return "Channel to measure";
+            case key(kBoardType, 0): return "Check Torq";
+            case key(kCsDisable, 0): return "CS Disable Inactive";
+            case key(kCsDisable, 1): return "CS Disable Active";
+            case key(kFaults, kFaultsClear): return "Clear faults";
+            case key(kTemperature, 0): return "Read Temperature";
+            case key(kBattery, 0): return "Read VBAT";
+            case key(kCurrent, 0): return "Read Current";
+            case key(kOffline, kOfflineClear): return "Clear Off-line_Buffer";
+            case key(kOffline, kOfflinePlay): return "Play Offline";
+            case key(kOffline, kOfflineStop): return "Stop Offline";
+            case key(kOffline, kOfflineDelay): return format("Delay %d ms", value);
+            case key(kProjectNumber, 0): return "Read Number of Project";
         }
     }
-    if (f[0] == proto::kGroupSpi) {
-        if (f[1] >= 1 && f[1] <= 3) return format("Kestro_REG%d [0x%02X]", f[1], f[2]);
-        if (f[1] == 0x40) return "SPI status REG";
-        if (f[1] >= 0x41 && f[1] <= 0x43) return format("read reg%d", f[1] - 0x40);
-        if (f[1] == 0x80) return "Clear Error Flag";
+    if (f[0] == kGroupSpi) {
+        if (f[1] >= 1 && f[1] <= kSpiConfigRegisters) return format("Kestro_REG%d [0x%02X]", f[1], f[2]);
+        if (f[1] == kSpiReadStatus) return "SPI status REG";
+        if (const int reg = spiReadConfigRegister(f[1])) return format("read reg%d", reg);
+        if (f[1] == kSpiClearErrors) return "Clear Error Flag";
     }
     return proto::kPlayText;
 }
