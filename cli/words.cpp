@@ -8,6 +8,7 @@
 #include "control/register_map.h"
 #include "profiles/comma_text.h"
 #include "util/format.h"
+#include "util/hex.h"
 #include "util/number.h"
 
 namespace hb::cli {
@@ -37,11 +38,9 @@ bool decimalInt(const std::string& s, int min, int max, int* out) {
 }
 
 bool byteCellStrict(const std::string& cell, uint8_t* value) {
-    if (cell.size() < 3 || cell.size() > 4 || cell[0] != '0' || (cell[1] != 'x' && cell[1] != 'X')) return false;
-    for (size_t i = 2; i < cell.size(); ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(cell[i]))) return false;
-    *value = static_cast<uint8_t>(std::strtoul(cell.c_str() + 2, nullptr, 16));
-    return true;
+    const auto v = parseHexByte(cell, kShortPrefixed);
+    if (v) *value = *v;
+    return v.has_value();
 }
 
 }  // namespace
@@ -90,27 +89,20 @@ Json& Json::merge(const Json& other) {
     return *this;
 }
 
-std::optional<uint8_t> hexByte(const std::string& w) {
-    if (w.size() != 2 || !std::isxdigit(static_cast<unsigned char>(w[0])) || !std::isxdigit(static_cast<unsigned char>(w[1])))
-        return std::nullopt;
-    return static_cast<uint8_t>(std::strtoul(w.c_str(), nullptr, 16));
-}
+std::optional<uint8_t> hexByte(const std::string& w) { return parseHexByte(w, kTwoDigits); }
 
 std::string frameText(const proto::Frame& f) {
     return format("%02X %02X %02X %02X %02X", f[0], f[1], f[2], f[3], f[4]);
 }
 
 std::optional<uint8_t> registerValue(int reg, const std::string& text, std::string* error) {
-    std::string hex = text;
-    if (hex.rfind("0x", 0) == 0 || hex.rfind("0X", 0) == 0) hex = hex.substr(2);
-    bool ok = !hex.empty() && hex.size() <= 2 && reg >= 1 && reg <= 3;
-    for (char c : hex) ok = ok && std::isxdigit(static_cast<unsigned char>(c));
-    if (!ok) {
+    const auto parsed = parseHexByte(text, kShortMaybePrefixed);
+    if (!parsed || reg < 1 || reg > 3) {
         *error = "a register from 1 to 3 and a byte in hexadecimal are needed, not \"" + std::to_string(reg) + " " +
                  text + "\"";
         return std::nullopt;
     }
-    const auto value = static_cast<uint8_t>(std::strtoul(hex.c_str(), nullptr, 16));
+    const uint8_t value = *parsed;
     const control::KestroRegister& r = *control::kKestroConfig[static_cast<size_t>(reg - 1)];
     if (value & ~r.writable) {
         std::string names;

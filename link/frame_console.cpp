@@ -1,6 +1,7 @@
 #include "link/frame_console.h"
 
 #include "util/format.h"
+#include "util/hex.h"
 
 namespace hb::link {
 
@@ -17,20 +18,13 @@ bool filterAccepts(const std::array<std::string, 5>& patterns, const proto::Fram
 namespace hb::link {
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Pairs of hexadecimal digits from the start of text, up to max bytes.
 std::vector<uint8_t> hexPairs(const std::string& text, size_t max) {
     std::vector<uint8_t> out;
     for (size_t i = 0; i + 1 < text.size() && out.size() < max; i += 2) {
-        const int hi = hexValue(text[i]), lo = hexValue(text[i + 1]);
-        if (hi < 0 || lo < 0) break;
-        out.push_back(static_cast<uint8_t>(hi * 16 + lo));
+        const auto b = hexPairAt(text, i);
+        if (!b) break;
+        out.push_back(*b);
     }
     return out;
 }

@@ -16,6 +16,7 @@
 #include "sim/board_model.h"
 #include "sim/virtual_port.h"
 #include "util/format.h"
+#include "util/hex.h"
 
 using namespace hb;
 using namespace hb::sim;
@@ -108,8 +109,7 @@ bool command(const std::string& line, BoardModel& board, Bytes& out) {
     } else if (Power p; cmd == "power" && parsePower(a, &p)) {
         board.setPower(p);
     } else if (cmd == "kestro-status" && !a.empty() && !b.empty()) {
-        board.setKestroStatus(static_cast<uint8_t>(std::strtoul(a.c_str(), nullptr, 16)),
-                              static_cast<uint8_t>(std::strtoul(b.c_str(), nullptr, 16)));
+        board.setKestroStatus(hexLowByte(a), hexLowByte(b));
     } else if (cmd == "silent" && (a == "on" || a == "off")) {
         board.setSilent(a == "on");
     } else if (int n; cmd == "junk" && parseInt(a.c_str(), 0, 1000000, &n)) {
