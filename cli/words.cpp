@@ -10,25 +10,10 @@
 #include "util/format.h"
 #include "util/hex.h"
 #include "util/number.h"
+#include "util/utf8.h"
 
 namespace hb::cli {
 namespace {
-
-// The length of the valid UTF-8 sequence at s[i], or 0 when there is none.
-size_t utf8Length(const std::string& s, size_t i) {
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return 0;
-    uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-    for (size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-        cp = cp << 6 | (b(i + k) & 0x3F);
-    }
-    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
-}
 
 bool decimalInt(const std::string& s, int min, int max, int* out) {
     const auto v = parseWholeNumber(s);
@@ -49,7 +34,7 @@ std::string jsonQuote(const std::string& s) {
     std::string out = "\"";
     for (size_t i = 0; i < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        const size_t n = utf8Length(s, i);
+        const size_t n = utf8At(s, i).length;
         if (n == 0) {
             out += "\\ufffd";
             ++i;
