@@ -68,7 +68,16 @@ Json& Json::strings(const std::string& key, const std::vector<std::string>& valu
     for (size_t i = 0; i < values.size(); ++i) list += (i ? "," : "") + jsonQuote(values[i]);
     return field(key, list + "]");
 }
-Json& Json::raw(const std::string& key, const std::string& json) { return field(key, json); }
+Json& Json::integers(const std::string& key, const std::vector<long>& values) {
+    std::string list = "[";
+    for (size_t i = 0; i < values.size(); ++i) list += (i ? "," : "") + std::to_string(values[i]);
+    return field(key, list + "]");
+}
+Json& Json::objects(const std::string& key, const std::vector<Json>& values) {
+    std::string list = "[";
+    for (size_t i = 0; i < values.size(); ++i) list += (i ? "," : "") + values[i].text();
+    return field(key, list + "]");
+}
 Json& Json::merge(const Json& other) {
     if (!other.body_.empty()) body_ += (body_.empty() ? "" : ",") + other.body_;
     return *this;
