@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -273,9 +274,10 @@ public:
         auto* w = static_cast<QWidget*>(watched);
         const bool over = w->rect().contains(static_cast<QMouseEvent*>(e)->position().toPoint());
         // Let the widget take the release first (a radio button or check box changes then).
-        forwarding_ = true;
-        QCoreApplication::sendEvent(watched, e);
-        forwarding_ = false;
+        {
+            const QScopedValueRollback forwarding(forwarding_, true);
+            QCoreApplication::sendEvent(watched, e);
+        }
         if (over && w->isEnabled()) handler_();
         return true;
     }
