@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "profiles/comma_text.h"
@@ -283,7 +285,8 @@ TEST_F(ProfileFiles, AFailedSaveLeavesTheOldFileAndAMissingFileIsReported) {
     std::ofstream(folder + "/inside") << "x";
     const FileResult intoFolder = writeProfileFile(folder, {"x"});
     EXPECT_FALSE(intoFolder.ok);
-    EXPECT_EQ(std::system(("test $(ls " + dir + " | wc -l) -eq 2").c_str()), 0);
+    const auto entries = std::filesystem::directory_iterator(dir);
+    EXPECT_EQ(std::distance(begin(entries), end(entries)), 2);  // no temporary file left beside the two
 }
 
 // ---- Playback ----
