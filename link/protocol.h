@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "util/log_limit.h"
+
 namespace hb::proto {
 
 using Frame = std::array<uint8_t, 5>;
@@ -165,7 +167,7 @@ struct PortStatus {
 PortStatus portStatusFields(const Frame& r);
 
 // A log holding more than 49 lines is cleared before its next line is added.
-inline bool logMustClear(int lines) { return lines > 49; }
+using hb::logMustClear;
 
 // One log line: each byte as " %02X", then "  ->  " and the text (no line break).
 std::string logLine(const Frame& f, const std::string& text);

@@ -10,7 +10,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include "link/protocol.h"
+#include "util/log_limit.h"
 
 namespace hb::ui {
 
@@ -331,7 +331,7 @@ void BatchedLog::addLine(const QString& line) {
 }
 
 void BatchedLog::addLogLine(const QString& line) {
-    if (proto::logMustClear(lineCount())) clear();
+    if (logMustClear(lineCount())) clear();
     addLine(line);
 }
 
@@ -341,7 +341,7 @@ void BatchedLog::addLogLine(std::string_view line) {
         addLogLine(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
         return;
     }
-    if (proto::logMustClear(lineCount())) clear();
+    if (logMustClear(lineCount())) clear();
     QString& slot = nextSlot();
     slot.resize(0);  // keeps the slot's storage
     slot.append(QLatin1StringView(line.data(), static_cast<qsizetype>(line.size())));
