@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -238,7 +239,8 @@ int main(int argc, char** argv) {
     if (board > 0) {
         (void)!::write(commands[1], "q", 1);
         waitpid(board, nullptr, 0);
-        std::system(("rm -rf " + base).c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(base, ignored);
     }
     return 0;
 }

@@ -29,13 +29,14 @@ public:
     // The mix of replies: readings, SPI status and firmware version, values varying.
     static proto::Frame reply(long n) {
         const uint8_t v = static_cast<uint8_t>(n);
+        using namespace proto;
         switch (n % 6) {
-            case 0: return {1, 0x0C, 0x01, static_cast<uint8_t>(0x60 + v % 16), 0};
-            case 1: return {1, 0x0D, 0x00, v, 0};
-            case 2: return {1, 0x0B, 0x02, static_cast<uint8_t>(0x60 + v % 8), 0};
-            case 3: return {3, 0x40, 0x00, static_cast<uint8_t>(v & 0x18), static_cast<uint8_t>(v & 0x03)};
-            case 4: return {1, 0x0D, 0x00, static_cast<uint8_t>(v + 7), 0};
-            default: return {1, 0x02, 0x06, 0x00, 12};
+            case 0: return {kGroupBoard, kBattery, 0x01, static_cast<uint8_t>(0x60 + v % 16), 0};
+            case 1: return {kGroupBoard, kCurrent, 0x00, v, 0};
+            case 2: return {kGroupBoard, kTemperature, 0x02, static_cast<uint8_t>(0x60 + v % 8), 0};
+            case 3: return {kGroupSpi, kSpiReadStatus, 0x00, static_cast<uint8_t>(v & 0x18), static_cast<uint8_t>(v & 0x03)};
+            case 4: return {kGroupBoard, kCurrent, 0x00, static_cast<uint8_t>(v + 7), 0};
+            default: return {kGroupBoard, kQuery, kQueryRevision, 0x00, 12};
         }
     }
 

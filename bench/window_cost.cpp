@@ -39,6 +39,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -409,7 +410,8 @@ Result measureProgram(const Options& o, const std::string& c, const std::string&
         kill(sim, SIGTERM);
         waitpid(sim, nullptr, 0);
     }
-    std::system(("rm -rf " + base).c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(base, ignored);
     return r;
 }
 
@@ -472,7 +474,8 @@ Result measureTerminal(const Options& o, const std::string& c) {
     kill(term, SIGTERM);
     waitpid(term, nullptr, 0);
     writer.stop();
-    std::system(("rm -rf " + base).c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(base, ignored);
     return r;
 }
 

@@ -61,23 +61,13 @@ std::string utcText(Clock::time_point t) {
 }
 
 const char* daughterName(uint8_t code) {
-    switch (code) {
-        case 0: return "none";
-        case 1: return "Kestro";
-        case 2: return "Pivon";
-        case 3: return "Dralm";
-        default: return "unknown";
-    }
+    const char* name = monitor::daughterBoardName(code);
+    return name ? name : "unknown";
 }
 
 const char* powerName(uint8_t code) {
-    switch (code) {
-        case 0x00: return "none";
-        case 0x08: return "Cordax";
-        case 0x18: return "Pelmar";
-        case 0x38: return "Torq74";
-        default: return "unknown";
-    }
+    const char* name = monitor::powerStageName(code);
+    return name ? name : "unknown";
 }
 
 void CliView::logSent(const std::string& line) {
@@ -85,15 +75,15 @@ void CliView::logSent(const std::string& line) {
 }
 
 void CliView::frameReceived(const proto::Frame& b) {
-    if (b[0] == proto::kGroupBoard && b[1] == 0x1F) project = b[4];
-    if (b[0] == proto::kGroupBoard && b[1] == 0x05) portStatusSeen = true;
+    if (b[0] == proto::kGroupBoard && b[1] == proto::kProjectNumber) project = b[4];
+    if (b[0] == proto::kGroupBoard && b[1] == proto::kPortStatus) portStatusSeen = true;
     if (onFrame) onFrame(b);
     decoder.Decode_MSG(b);
 }
 
 void CliView::incompatibleFirmware() {
-    std::fprintf(stderr, "hbridge-cli: warning: the board's firmware reports project number %d, not 7\n",
-                 project.value_or(0));
+    std::fprintf(stderr, "hbridge-cli: warning: the board's firmware reports project number %d, not %d\n",
+                 project.value_or(0), proto::kCompatibleProject);
 }
 
 void Board::SleepWaiter::waitMs(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }

@@ -56,7 +56,7 @@ public:
     }
     void logSent(const std::string& line) override;
     void frameReceived(const proto::Frame& b) override;
-    void startApplication() override { board.DaughterBoardCode = 255; }  // the command asks for itself
+    void startApplication() override { board.DaughterBoardCode = monitor::kCodeNotSeen; }  // the command asks for itself
     bool pauseDown() const override { return false; }
     bool recordingOn() const override { return false; }
     void addCommand(const proto::Frame&, const std::string&) override {}

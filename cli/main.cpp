@@ -45,8 +45,8 @@ std::optional<BoardInfo> askBoardInfo(Board& s) {
     s.view.onFrame = [&](const proto::Frame& b) {
         s.takenAt(b);  // the request it answers is done with
         if (b[0] != proto::kGroupBoard) return;
-        if (b[1] == 0x0C) battery = monitor::batteryVolts(proto::replyReading(b));
-        if (b[1] == 0x0B) temperature = monitor::boardTemperature(proto::replyReading(b));
+        if (b[1] == proto::kBattery) battery = monitor::batteryVolts(proto::replyReading(b));
+        if (b[1] == proto::kTemperature) temperature = monitor::boardTemperature(proto::replyReading(b));
     };
     for (const proto::Command& c : {proto::readMivraVersion(), proto::readNumberOfProject(), proto::readPortStatus(),
                                     proto::checkTorq(), proto::readVbat(), proto::readTemperature()})
@@ -245,7 +245,7 @@ int checkRun(const std::vector<std::string>& lines) {
             what = "blank: passed over";
         } else if (const auto f = profiles::readRowFrame(table, r)) {
             what = proto::logLine(*f, describeCommand(*f)).substr(1);
-            if ((*f)[1] == 0x10 && (*f)[2] == 0x04) what += " (played: a wait, nothing is sent)";
+            if ((*f)[1] == proto::kOffline && (*f)[2] == proto::kOfflineDelay) what += " (played: a wait, nothing is sent)";
         } else {
             what = "skipped: a byte cell cannot be read";
         }
@@ -302,13 +302,13 @@ int registersRun(Board& s, const Options& o) {
     s.view.onFrame = [&](const proto::Frame& b) {
         if (b[0] != proto::kGroupSpi) return;
         global = b[3];
-        if (b[1] >= 0x41 && b[1] <= 0x43) config[b[1] - 0x41u] = b[4];
-        if (b[1] == 0x40) status = b[4];
+        if (const int reg = proto::spiReadConfigRegister(b[1])) config[static_cast<size_t>(reg - 1)] = b[4];
+        if (b[1] == proto::kSpiReadStatus) status = b[4];
     };
     s.send(proto::readPortStatus());
     if (!s.pollUntil(2000, [&] { return s.view.portStatusSeen; })) return lost();
     if (g_signal) return kDone;
-    if (!s.view.portStatusSeen || s.view.board.DaughterBoardCode != 1) {
+    if (!s.view.portStatusSeen || s.view.board.DaughterBoardCode != monitor::kDaughterKestro) {
         std::fprintf(stderr, "hbridge-cli: the board has no Kestro pre-driver (daughter board: %s)\n",
                      s.view.portStatusSeen ? daughterName(s.view.board.DaughterBoardCode) : "no answer");
         return kNoPredriver;

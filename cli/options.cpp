@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "cli/words.h"
+#include "util/hex.h"
 #include "util/number.h"
 
 namespace hb::cli {
@@ -43,10 +44,9 @@ std::vector<proto::Frame> parseHexFrames(const std::vector<std::string>& words) 
             }
             size_t end = i;
             while (end < w.size() && !std::isspace(static_cast<unsigned char>(w[end]))) ++end;
-            if (end - i != 2 || !std::isxdigit(static_cast<unsigned char>(w[i])) ||
-                !std::isxdigit(static_cast<unsigned char>(w[i + 1])))
-                return {};
-            bytes.push_back(static_cast<uint8_t>(std::strtoul(w.substr(i, 2).c_str(), nullptr, 16)));
+            const auto b = hexPairAt(w, i);
+            if (end - i != 2 || !b) return {};
+            bytes.push_back(*b);
             i = end;
         }
     }

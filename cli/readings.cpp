@@ -161,7 +161,7 @@ bool Poller::step() {
     }
     monitor::BoardState& state = board_.view.board;
     for (const proto::Command& c : monitor::measurementStep(state)) board_.send(c);
-    if (++tick_ % 6 == 0 && state.DaughterBoardCode == 1) board_.send(proto::spiStatusReg());
+    if (++tick_ % 6 == 0 && state.DaughterBoardCode == monitor::kDaughterKestro) board_.send(proto::spiStatusReg());
     if (tick_ % 4 != 0) return true;
     const bool open = board_.poll();
     const auto now = Clock::now();
@@ -197,13 +197,13 @@ void Poller::frame(const proto::Frame& b) {
     if (b[0] == proto::kGroupBoard) {
         const int raw = proto::replyReading(b);
         const monitor::BoardState& state = board_.view.board;
-        if (b[1] == 0x0C) r = made(board_.takenAt(b), "battery_V", monitor::batteryVolts(raw), 2);
-        if (b[1] == 0x0B) r = made(board_.takenAt(b), "temperature_C", monitor::boardTemperature(raw), 1);
-        if (b[1] == 0x0D) {
+        if (b[1] == proto::kBattery) r = made(board_.takenAt(b), "battery_V", monitor::batteryVolts(raw), 2);
+        if (b[1] == proto::kTemperature) r = made(board_.takenAt(b), "temperature_C", monitor::boardTemperature(raw), 1);
+        if (b[1] == proto::kCurrent) {
             const float kfact = settings_.kfactor.value_or(state.Kfact), rsense = settings_.rsense.value_or(state.Rsense);
             r = made(board_.takenAt(b), "current_A", monitor::currentAmps(monitor::senseVolts(raw), kfact, rsense), 3);
         }
-        if (b[1] == 0x0A) {
+        if (b[1] == proto::kBridgeFault) {
             r = made(now, "bridge_faults", static_cast<double>(b[2] << 16 | b[3] << 8 | b[4]), 0, true);
             const monitor::FaultPanels p = monitor::faultPanels(b);
             using monitor::PanelColour;
@@ -218,7 +218,7 @@ void Poller::frame(const proto::Frame& b) {
                    "Over Temp. (Short to GND) on HB_B", "Over Current (Short to VBAT) on HB_B"});
             return;
         }
-    } else if (b[0] == proto::kGroupSpi && b[1] == 0x40) {
+    } else if (b[0] == proto::kGroupSpi && b[1] == proto::kSpiReadStatus) {
         r = made(board_.takenAt(b), "predriver_flags", static_cast<double>(b[3] << 8 | b[4]), 0, true);
         const control::KestroFlags f = control::kestroFlags(b[3], b[4]);
         flags(r,

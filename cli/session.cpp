@@ -221,12 +221,12 @@ private:
     }
 
     void sent(const std::vector<proto::Command>& commands, Json fields = {}) {
-        std::string list = "[";
-        for (size_t i = 0; i < commands.size(); ++i) {
-            b_.send(commands[i]);
-            list += (i ? "," : "") + Json().str("frame", frameText(commands[i].frame)).str("text", commands[i].text).text();
+        std::vector<Json> list;
+        for (const proto::Command& c : commands) {
+            b_.send(c);
+            list.push_back(Json().str("frame", frameText(c.frame)).str("text", c.text));
         }
-        answer(fields.raw("sent", list + "]"));
+        answer(fields.objects("sent", list));
     }
 
     void named(const std::vector<std::string>& w) {
@@ -344,9 +344,9 @@ private:
         profiles::ProfileTable table;
         std::vector<int> skipped;
         const std::vector<proto::Command> commands = downloadCommands(*lines, table, &skipped);
-        std::string rows = "[";
-        for (size_t i = 0; i < skipped.size(); ++i) rows += (i ? "," : "") + std::to_string(skipped[i]);
-        sent(commands, Json().integer("rows", static_cast<long>(commands.size() - 1)).raw("skipped", rows + "]"));
+        sent(commands, Json()
+                           .integer("rows", static_cast<long>(commands.size() - 1))
+                           .integers("skipped", std::vector<long>(skipped.begin(), skipped.end())));
     }
 
     void offline(const std::vector<std::string>& w) {

@@ -8,26 +8,12 @@
 #include "control/register_map.h"
 #include "profiles/comma_text.h"
 #include "util/format.h"
+#include "util/hex.h"
 #include "util/number.h"
+#include "util/utf8.h"
 
 namespace hb::cli {
 namespace {
-
-// The length of the valid UTF-8 sequence at s[i], or 0 when there is none.
-size_t utf8Length(const std::string& s, size_t i) {
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return 0;
-    uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-    for (size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-        cp = cp << 6 | (b(i + k) & 0x3F);
-    }
-    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
-}
 
 bool decimalInt(const std::string& s, int min, int max, int* out) {
     const auto v = parseWholeNumber(s);
@@ -37,11 +23,9 @@ bool decimalInt(const std::string& s, int min, int max, int* out) {
 }
 
 bool byteCellStrict(const std::string& cell, uint8_t* value) {
-    if (cell.size() < 3 || cell.size() > 4 || cell[0] != '0' || (cell[1] != 'x' && cell[1] != 'X')) return false;
-    for (size_t i = 2; i < cell.size(); ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(cell[i]))) return false;
-    *value = static_cast<uint8_t>(std::strtoul(cell.c_str() + 2, nullptr, 16));
-    return true;
+    const auto v = parseHexByte(cell, kShortPrefixed);
+    if (v) *value = *v;
+    return v.has_value();
 }
 
 }  // namespace
@@ -50,7 +34,7 @@ std::string jsonQuote(const std::string& s) {
     std::string out = "\"";
     for (size_t i = 0; i < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        const size_t n = utf8Length(s, i);
+        const size_t n = utf8At(s, i).length;
         if (n == 0) {
             out += "\\ufffd";
             ++i;
@@ -84,33 +68,35 @@ Json& Json::strings(const std::string& key, const std::vector<std::string>& valu
     for (size_t i = 0; i < values.size(); ++i) list += (i ? "," : "") + jsonQuote(values[i]);
     return field(key, list + "]");
 }
-Json& Json::raw(const std::string& key, const std::string& json) { return field(key, json); }
+Json& Json::integers(const std::string& key, const std::vector<long>& values) {
+    std::string list = "[";
+    for (size_t i = 0; i < values.size(); ++i) list += (i ? "," : "") + std::to_string(values[i]);
+    return field(key, list + "]");
+}
+Json& Json::objects(const std::string& key, const std::vector<Json>& values) {
+    std::string list = "[";
+    for (size_t i = 0; i < values.size(); ++i) list += (i ? "," : "") + values[i].text();
+    return field(key, list + "]");
+}
 Json& Json::merge(const Json& other) {
     if (!other.body_.empty()) body_ += (body_.empty() ? "" : ",") + other.body_;
     return *this;
 }
 
-std::optional<uint8_t> hexByte(const std::string& w) {
-    if (w.size() != 2 || !std::isxdigit(static_cast<unsigned char>(w[0])) || !std::isxdigit(static_cast<unsigned char>(w[1])))
-        return std::nullopt;
-    return static_cast<uint8_t>(std::strtoul(w.c_str(), nullptr, 16));
-}
+std::optional<uint8_t> hexByte(const std::string& w) { return parseHexByte(w, kTwoDigits); }
 
 std::string frameText(const proto::Frame& f) {
     return format("%02X %02X %02X %02X %02X", f[0], f[1], f[2], f[3], f[4]);
 }
 
 std::optional<uint8_t> registerValue(int reg, const std::string& text, std::string* error) {
-    std::string hex = text;
-    if (hex.rfind("0x", 0) == 0 || hex.rfind("0X", 0) == 0) hex = hex.substr(2);
-    bool ok = !hex.empty() && hex.size() <= 2 && reg >= 1 && reg <= 3;
-    for (char c : hex) ok = ok && std::isxdigit(static_cast<unsigned char>(c));
-    if (!ok) {
+    const auto parsed = parseHexByte(text, kShortMaybePrefixed);
+    if (!parsed || reg < 1 || reg > 3) {
         *error = "a register from 1 to 3 and a byte in hexadecimal are needed, not \"" + std::to_string(reg) + " " +
                  text + "\"";
         return std::nullopt;
     }
-    const auto value = static_cast<uint8_t>(std::strtoul(hex.c_str(), nullptr, 16));
+    const uint8_t value = *parsed;
     const control::KestroRegister& r = *control::kKestroConfig[static_cast<size_t>(reg - 1)];
     if (value & ~r.writable) {
         std::string names;
@@ -232,40 +218,43 @@ StrictLines strictProfileLines(const std::vector<std::string>& lines) {
 }
 
 std::string describeCommand(const proto::Frame& f) {
+    using namespace proto;
     const int value = f[3] * 256 + f[4];
-    if (f[0] == proto::kGroupBoard) {
-        switch (f[1] << 8 | f[2]) {
-            case 0x0101: return value ? format("PWM freq %d Hz", static_cast<int>(std::lround(1e6 / value))) : "PWM freq";
-            case 0x0102: return format("PWM duty %d %%", f[4]);
-            case 0x0103: return f[4] ? "Motor Start" : "Motor Stop";
-            case 0x0104: return "PWM - Polarity";
-            case 0x0205: return "Read Port Status";
-            case 0x0206: return "Read Mivra version";
-            case 0x0303: return f[4] ? "Watchdog ON" : "Watchdog OFF";
-            case 0x0304: return f[4] ? "Rotation Forward" : "Rotation Reverse";
-            case 0x0305: return "EN";
-            case 0x0400: return f[4] ? "Break to VCC" : "Break to GND";
-            case 0x0402: return "Sample time";
-            case 0x0403: return "Channel to measure";
-            case 0x0600: return "Check Torq";
-            case 0x0700: return "CS Disable Inactive";
-            case 0x0701: return "CS Disable Active";
-            case 0x0901: return "Clear faults";
-            case 0x0B00: return "Read Temperature";
-            case 0x0C00: return "Read VBAT";
-            case 0x0D00: return "Read Current";
-            case 0x1001: return "Clear Off-line_Buffer";
-            case 0x1002: return "Play Offline";
-            case 0x1003: return "Stop Offline";
-            case 0x1004: return format("Delay %d ms", value);
-            case 0x1F00: return "Read Number of Project";
+    // A board command by its command and sub-command bytes.
+    constexpr auto key = [](uint8_t gid, uint8_t rid) { return gid << 8 | rid; };
+    if (f[0] == kGroupBoard) {
+        switch (key(f[1], f[2])) {
+            case key(kPwm, kPwmPeriod): return value ? format("PWM freq %d Hz", static_cast<int>(std::lround(1e6 / value))) : "PWM freq";
+            case key(kPwm, kPwmDuty): return format("PWM duty %d %%", f[4]);
+            case key(kPwm, kPwmRun): return f[4] ? "Motor Start" : "Motor Stop";
+            case key(kPwm, kPwmPolarity): return "PWM - Polarity";
+            case key(kQuery, kQueryPortStatus): return "Read Port Status";
+            case key(kQuery, kQueryRevision): return "Read Mivra version";
+            case key(kSwitch, kSwitchWatchdog): return f[4] ? "Watchdog ON" : "Watchdog OFF";
+            case key(kSwitch, kSwitchRotation): return f[4] ? "Rotation Forward" : "Rotation Reverse";
+            case key(kSwitch, kSwitchEnable): return "EN";
+            case key(kSetup, kSetupBrake): return f[4] ? "Break to VCC" : "Break to GND";
+            case key(kSetup, kSetupSampleTime): return "Sample time";
+            case key(kSetup, kSetupChannel): return "Channel to measure";
+            case key(kBoardType, 0): return "Check Torq";
+            case key(kCsDisable, 0): return "CS Disable Inactive";
+            case key(kCsDisable, 1): return "CS Disable Active";
+            case key(kFaults, kFaultsClear): return "Clear faults";
+            case key(kTemperature, 0): return "Read Temperature";
+            case key(kBattery, 0): return "Read VBAT";
+            case key(kCurrent, 0): return "Read Current";
+            case key(kOffline, kOfflineClear): return "Clear Off-line_Buffer";
+            case key(kOffline, kOfflinePlay): return "Play Offline";
+            case key(kOffline, kOfflineStop): return "Stop Offline";
+            case key(kOffline, kOfflineDelay): return format("Delay %d ms", value);
+            case key(kProjectNumber, 0): return "Read Number of Project";
         }
     }
-    if (f[0] == proto::kGroupSpi) {
-        if (f[1] >= 1 && f[1] <= 3) return format("Kestro_REG%d [0x%02X]", f[1], f[2]);
-        if (f[1] == 0x40) return "SPI status REG";
-        if (f[1] >= 0x41 && f[1] <= 0x43) return format("read reg%d", f[1] - 0x40);
-        if (f[1] == 0x80) return "Clear Error Flag";
+    if (f[0] == kGroupSpi) {
+        if (f[1] >= 1 && f[1] <= kSpiConfigRegisters) return format("Kestro_REG%d [0x%02X]", f[1], f[2]);
+        if (f[1] == kSpiReadStatus) return "SPI status REG";
+        if (const int reg = spiReadConfigRegister(f[1])) return format("read reg%d", reg);
+        if (f[1] == kSpiClearErrors) return "Clear Error Flag";
     }
     return proto::kPlayText;
 }

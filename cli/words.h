@@ -17,7 +17,8 @@ namespace hb::cli {
 // bytes that are not valid UTF-8 become U+FFFD, so the line is always valid JSON.
 std::string jsonQuote(const std::string& s);
 
-// One JSON object, built field by field in the order given.
+// One JSON object, built field by field in the order given. Every JSON text the
+// tool writes is built here, so every string in it goes through jsonQuote.
 class Json {
 public:
     Json& str(const std::string& key, const std::string& value);
@@ -26,7 +27,8 @@ public:
     Json& boolean(const std::string& key, bool value);
     Json& null(const std::string& key);
     Json& strings(const std::string& key, const std::vector<std::string>& values);
-    Json& raw(const std::string& key, const std::string& json);  // a value already in JSON
+    Json& integers(const std::string& key, const std::vector<long>& values);
+    Json& objects(const std::string& key, const std::vector<Json>& values);
     Json& merge(const Json& other);                                 // other's fields after these
     std::string text() const { return "{" + body_ + "}"; }
     bool empty() const { return body_.empty(); }

@@ -1,6 +1,8 @@
 #include "link/frame_console.h"
 
 #include "util/format.h"
+#include "util/hex.h"
+#include "util/utf8.h"
 
 namespace hb::link {
 
@@ -17,20 +19,13 @@ bool filterAccepts(const std::array<std::string, 5>& patterns, const proto::Fram
 namespace hb::link {
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Pairs of hexadecimal digits from the start of text, up to max bytes.
 std::vector<uint8_t> hexPairs(const std::string& text, size_t max) {
     std::vector<uint8_t> out;
     for (size_t i = 0; i + 1 < text.size() && out.size() < max; i += 2) {
-        const int hi = hexValue(text[i]), lo = hexValue(text[i + 1]);
-        if (hi < 0 || lo < 0) break;
-        out.push_back(static_cast<uint8_t>(hi * 16 + lo));
+        const auto b = hexPairAt(text, i);
+        if (!b) break;
+        out.push_back(*b);
     }
     return out;
 }
@@ -64,19 +59,8 @@ std::string shownAdapterText(const std::string& raw) {
             ++i;
             continue;
         }
-        // One UTF-8 sequence: its length, the smallest code point it may carry
-        // (shorter forms are refused) and the code point itself.
-        const size_t len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-        uint32_t cp = len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
-        bool valid = len != 0 && i + len <= n;
-        for (size_t k = 1; valid && k < len; ++k) {
-            const auto c = static_cast<unsigned char>(raw[i + k]);
-            valid = (c & 0xC0) == 0x80;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        const uint32_t least = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
-        valid = valid && cp >= least && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-        if (!valid) {
+        const auto [cp, len] = utf8At(raw, i);
+        if (len == 0) {
             escapeByte(b);
             ++i;
             continue;

@@ -10,6 +10,7 @@
 
 #include "link/adapter/adapter_driver.h"
 #include "link/protocol.h"
+#include "util/waiter.h"
 
 namespace hb::link {
 
@@ -41,12 +42,7 @@ enum class ConnectionState {
 };
 
 // Blocking waits of the user-interface thread.
-class Waiter {
-public:
-    virtual ~Waiter() = default;
-    virtual void processEvents() = 0;  // let pending user-interface events run
-    virtual void waitMs(int ms) = 0;   // block for ms milliseconds
-};
+using Waiter = hb::Waiter;
 
 // Where frames go while a driving profile is being recorded.
 class CaptureSeam {

@@ -22,52 +22,52 @@ int pwmPeriodUs(int hz) { return hz <= 0 ? 0 : (1000000 + hz - 1) / hz; }
 
 Command pwmFreq(int hz) {
     const int p = pwmPeriodUs(hz);
-    return board(0x01, 0x01, hi(p), lo(p), format("PWM freq %d Hz", hz));
+    return board(kPwm, kPwmPeriod, hi(p), lo(p), format("PWM freq %d Hz", hz));
 }
-Command pwmFreqPlain(int periodUs) { return board(0x01, 0x01, hi(periodUs), lo(periodUs), "PWM freq"); }
+Command pwmFreqPlain(int periodUs) { return board(kPwm, kPwmPeriod, hi(periodUs), lo(periodUs), "PWM freq"); }
 Command pwmDuty(int percent) {
-    return board(0x01, 0x02, 0, lo(percent), format("PWM duty %d %%", percent));
+    return board(kPwm, kPwmDuty, 0, lo(percent), format("PWM duty %d %%", percent));
 }
-Command pwmDutyPlain(int percent) { return board(0x01, 0x02, 0, lo(percent), "PWM duty"); }
-Command motorStart() { return board(0x01, 0x03, 0, 1, "Motor Start"); }
-Command motorStop() { return board(0x01, 0x03, 0, 0, "Motor Stop"); }
-Command pwmOff() { return board(0x01, 0x03, 0, 0, "PWM - OFF"); }
-Command pwmPolarity(uint8_t polarity) { return board(0x01, 0x04, 0, polarity, "PWM - Polarity"); }
-Command readPortStatus() { return board(0x02, 0x05, 0, 0, "Read Port Status"); }
-Command readMivraVersion() { return board(0x02, 0x06, 0, 0, "Read Mivra version"); }
-Command watchdog(bool on) { return board(0x03, 0x03, 0, on ? 1 : 0, on ? "Watchdog ON" : "Watchdog OFF"); }
+Command pwmDutyPlain(int percent) { return board(kPwm, kPwmDuty, 0, lo(percent), "PWM duty"); }
+Command motorStart() { return board(kPwm, kPwmRun, 0, 1, "Motor Start"); }
+Command motorStop() { return board(kPwm, kPwmRun, 0, 0, "Motor Stop"); }
+Command pwmOff() { return board(kPwm, kPwmRun, 0, 0, "PWM - OFF"); }
+Command pwmPolarity(uint8_t polarity) { return board(kPwm, kPwmPolarity, 0, polarity, "PWM - Polarity"); }
+Command readPortStatus() { return board(kQuery, kQueryPortStatus, 0, 0, "Read Port Status"); }
+Command readMivraVersion() { return board(kQuery, kQueryRevision, 0, 0, "Read Mivra version"); }
+Command watchdog(bool on) { return board(kSwitch, kSwitchWatchdog, 0, on ? 1 : 0, on ? "Watchdog ON" : "Watchdog OFF"); }
 Command rotation(bool forward) {
-    return board(0x03, 0x04, 0, forward ? 1 : 0, forward ? "Rotation Forward" : "Rotation Reverse");
+    return board(kSwitch, kSwitchRotation, 0, forward ? 1 : 0, forward ? "Rotation Forward" : "Rotation Reverse");
 }
-Command enablePin(uint8_t level) { return board(0x03, 0x05, 0, level, "EN"); }
-Command brake(bool toVcc) { return board(0x04, 0x00, 0, toVcc ? 1 : 0, toVcc ? "Break to VCC" : "Break to GND"); }
-Command sampleTime(uint8_t ms) { return board(0x04, 0x02, 0, ms, "Sample time"); }
-Command channelToMeasure(uint8_t ch) { return board(0x04, 0x03, 0, ch, "Channel to measure"); }
-Command checkTorq() { return board(0x06, 0x00, 0, 0, "Check Torq"); }
+Command enablePin(uint8_t level) { return board(kSwitch, kSwitchEnable, 0, level, "EN"); }
+Command brake(bool toVcc) { return board(kSetup, kSetupBrake, 0, toVcc ? 1 : 0, toVcc ? "Break to VCC" : "Break to GND"); }
+Command sampleTime(uint8_t ms) { return board(kSetup, kSetupSampleTime, 0, ms, "Sample time"); }
+Command channelToMeasure(uint8_t ch) { return board(kSetup, kSetupChannel, 0, ch, "Channel to measure"); }
+Command checkTorq() { return board(kBoardType, 0x00, 0, 0, "Check Torq"); }
 Command csDisable(bool active) {
-    return board(0x07, active ? 1 : 0, 0, 0, active ? "CS Disable Active" : "CS Disable Inactive");
+    return board(kCsDisable, active ? 1 : 0, 0, 0, active ? "CS Disable Active" : "CS Disable Inactive");
 }
-Command clearFaults() { return board(0x09, 0x01, 0, 0, "Clear faults"); }
-Command readTemperature() { return board(0x0B, 0x00, 0, 0, "Read Temperature"); }
-Command readVbat() { return board(0x0C, 0x00, 0, 0, "Read VBAT"); }
-Command readCurrent() { return board(0x0D, 0x00, 0, 0, "Read Current"); }
-Command clearOfflineBuffer() { return board(0x10, 0x01, 0, 0, "Clear Off-line_Buffer"); }
-Command playOffline(uint16_t repeat) { return board(0x10, 0x02, hi(repeat), lo(repeat), "Play Offline"); }
-Command stopOffline() { return board(0x10, 0x03, 0, 0, "Stop Offline"); }
-Command delay(uint16_t ms) { return board(0x10, 0x04, hi(ms), lo(ms), format("Delay %d ms", ms)); }
-Command readNumberOfProject() { return board(0x1F, 0x00, 0, 0, "Read Number of Project"); }
+Command clearFaults() { return board(kFaults, kFaultsClear, 0, 0, "Clear faults"); }
+Command readTemperature() { return board(kTemperature, 0x00, 0, 0, "Read Temperature"); }
+Command readVbat() { return board(kBattery, 0x00, 0, 0, "Read VBAT"); }
+Command readCurrent() { return board(kCurrent, 0x00, 0, 0, "Read Current"); }
+Command clearOfflineBuffer() { return board(kOffline, kOfflineClear, 0, 0, "Clear Off-line_Buffer"); }
+Command playOffline(uint16_t repeat) { return board(kOffline, kOfflinePlay, hi(repeat), lo(repeat), "Play Offline"); }
+Command stopOffline() { return board(kOffline, kOfflineStop, 0, 0, "Stop Offline"); }
+Command delay(uint16_t ms) { return board(kOffline, kOfflineDelay, hi(ms), lo(ms), format("Delay %d ms", ms)); }
+Command readNumberOfProject() { return board(kProjectNumber, 0x00, 0, 0, "Read Number of Project"); }
 
 Command spiRegPlain(int reg, uint8_t value) { return spi(static_cast<uint8_t>(reg), value, "SPI_REG"); }
 Command spiRegNamed(int reg, uint8_t value) {
     return spi(static_cast<uint8_t>(reg), value, format("Kestro_REG%d [0x%02X]", reg, value));
 }
-Command spiStatusReg() { return spi(0x40, 0, "SPI status REG"); }
-Command readSpiReg(int reg) { return spi(static_cast<uint8_t>(0x40 + reg), 0, format("read reg%d", reg)); }
-Command clearErrorFlag() { return spi(0x80, 0, "Clear Error Flag"); }
-Command spiIdHeader() { return spi(0xC0, 0, "SPI ID Header"); }
-Command spiSiliconVersion() { return spi(0xC1, 0, "SPI Silicon Version"); }
-Command spiProductCode() { return spi(0xC2, 0, "SPI Product Code"); }
-Command spiFrameId() { return spi(0xC3, 0, "SPI Frame ID"); }
+Command spiStatusReg() { return spi(kSpiReadStatus, 0, "SPI status REG"); }
+Command readSpiReg(int reg) { return spi(spiReadConfig(reg), 0, format("read reg%d", reg)); }
+Command clearErrorFlag() { return spi(kSpiClearErrors, 0, "Clear Error Flag"); }
+Command spiIdHeader() { return spi(kSpiIdentity, 0, "SPI ID Header"); }
+Command spiSiliconVersion() { return spi(kSpiIdentity + 1, 0, "SPI Silicon Version"); }
+Command spiProductCode() { return spi(kSpiIdentity + 2, 0, "SPI Product Code"); }
+Command spiFrameId() { return spi(kSpiIdentity + 3, 0, "SPI Frame ID"); }
 
 Frame offlineFrame(const Frame& row) {
     Frame f = row;
@@ -75,7 +75,7 @@ Frame offlineFrame(const Frame& row) {
     return f;
 }
 
-bool isCaptureExempt(uint8_t gid) { return gid == 0x06 || gid == 0x0B || gid == 0x0C || gid == 0x0D; }
+bool isCaptureExempt(uint8_t gid) { return gid == kBoardType || gid == kTemperature || gid == kBattery || gid == kCurrent; }
 
 const char* replyLogName(const Frame& r) {
     switch (r[0]) {
@@ -84,13 +84,13 @@ const char* replyLogName(const Frame& r) {
         case kGroupSpi:
             return "SPI reg Kestro";
         case kGroupBoard:
-            if (r[1] == 0x02 && r[2] == 0x06) return "Mivra version";
+            if (r[1] == kQuery && r[2] == kQueryRevision) return "Mivra version";
             switch (r[1]) {
-                case 0x05: return "Port Status";
-                case 0x0B: return "Temperature";
-                case 0x0C: return "VBat";
-                case 0x0D: return "Current Sense";
-                case 0x1F: return "Number of Project";
+                case kPortStatus: return "Port Status";
+                case kTemperature: return "Temperature";
+                case kBattery: return "VBat";
+                case kCurrent: return "Current Sense";
+                case kProjectNumber: return "Number of Project";
                 default: return "?";
             }
         default:
@@ -99,7 +99,8 @@ const char* replyLogName(const Frame& r) {
 }
 
 PortStatus portStatusFields(const Frame& r) {
-    return {r[2], r[3], static_cast<uint8_t>(r[4] & 0x07), static_cast<uint8_t>(r[4] & 0x38)};
+    return {r[2], r[3], static_cast<uint8_t>(r[4] & kDaughterBoardMask),
+            static_cast<uint8_t>(r[4] & kPowerStageMask)};
 }
 
 std::string logLine(const Frame& f, const std::string& text) {

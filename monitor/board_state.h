@@ -8,9 +8,13 @@
 
 namespace hb::monitor {
 
+// A fitted-board code before the board has reported one: no board has it, so the
+// first port-status reply always counts as a change.
+inline constexpr uint8_t kCodeNotSeen = 255;
+
 struct BoardState {
-    uint8_t DaughterBoardCode = 255;  // last daughter-board code seen; 255 = none yet
-    uint8_t PowerStageCode = 255;     // last power-stage code seen (bits 3..5, unshifted)
+    uint8_t DaughterBoardCode = kCodeNotSeen;  // last daughter-board code seen
+    uint8_t PowerStageCode = kCodeNotSeen;     // last power-stage code seen (bits 3..5, unshifted)
     float Kfact = 790.0f;             // current-sense ratio of the power chip
     float Rsense = 1000.0f;           // current-sense resistor
     int32_t MeasurementPhase = 0;     // phase of the measurement rotation

@@ -11,6 +11,20 @@ std::optional<BoardType> boardType(uint8_t code) {
     }
 }
 
+namespace {
+
+template <size_t N>
+const char* fittedName(const FittedBoard (&table)[N], uint8_t code) {
+    for (const FittedBoard& b : table)
+        if (b.code == code) return b.name;
+    return nullptr;
+}
+
+}  // namespace
+
+const char* daughterBoardName(uint8_t code) { return fittedName(kDaughterBoards, code); }
+const char* powerStageName(uint8_t code) { return fittedName(kPowerStages, code); }
+
 FaultPanels faultPanels(const proto::Frame& b) {
     FaultPanels p;
     const bool fault = b[3] & 0x01;
@@ -50,9 +64,9 @@ void ReplyDecoder::Decode_MSG(const proto::Frame& b) {
 }
 
 void ReplyDecoder::boardReply(const proto::Frame& b) {
-    if (b[1] == 0x02 && b[2] == 0x06) view_.showRevision(b[4]);
+    if (b[1] == proto::kQuery && b[2] == proto::kQueryRevision) view_.showRevision(b[4]);
     switch (b[1]) {
-        case 0x06:
+        case proto::kBoardType:
             if (const auto t = boardType(b[2])) {
                 board_.Kfact = t->kfact;
                 board_.Rsense = t->rsense;
@@ -60,28 +74,28 @@ void ReplyDecoder::boardReply(const proto::Frame& b) {
             }
             view_.showFactors(board_.Kfact, board_.Rsense);
             break;
-        case 0x0C:
+        case proto::kBattery:
             view_.showBattery(batteryText(proto::replyReading(b)));
             break;
-        case 0x0D: {
+        case proto::kCurrent: {
             const float us = senseVolts(proto::replyReading(b));
             view_.showCurrent(currentText(currentAmps(us, board_.Kfact, board_.Rsense)));
             view_.sendToIoutBuffer(us);
             break;
         }
-        case 0x0B: {
+        case proto::kTemperature: {
             const float t = boardTemperature(proto::replyReading(b));
             view_.showBoardTemperature(boardTemperatureText(t), thermoBands(t));
             break;
         }
-        case 0x0A:
+        case proto::kBridgeFault:
             view_.showFaultPanels(faultPanels(b));
             break;
-        case 0x05:
+        case proto::kPortStatus:
             portStatus(b);
             break;
-        case 0x1F:
-            if (b[4] != 7) view_.incompatibleFirmware();
+        case proto::kProjectNumber:
+            if (b[4] != proto::kCompatibleProject) view_.incompatibleFirmware();
             break;
     }
 }
@@ -92,22 +106,19 @@ void ReplyDecoder::portStatus(const proto::Frame& b) {
     view_.Temperature_Cordax(ps.cordaxReading);
     if (ps.daughterBoardCode != board_.DaughterBoardCode) {
         board_.DaughterBoardCode = ps.daughterBoardCode;
-        if (ps.daughterBoardCode <= 3) view_.applyDaughterBoard(ps.daughterBoardCode);
+        if (daughterBoardName(ps.daughterBoardCode)) view_.applyDaughterBoard(ps.daughterBoardCode);
     }
     if (ps.powerStageCode != board_.PowerStageCode) {
         board_.PowerStageCode = ps.powerStageCode;
-        switch (ps.powerStageCode) {
-            case 0x00: case 0x08: case 0x18: case 0x38: view_.applyPowerStage(ps.powerStageCode); break;
-            default: break;
-        }
+        if (powerStageName(ps.powerStageCode)) view_.applyPowerStage(ps.powerStageCode);
     }
 }
 
 void ReplyDecoder::spiReply(const proto::Frame& b) {
     view_.spiActivity();
     view_.showGlobalStatus(b[3]);
-    if (b[1] == 0x40) view_.showStatusRegister(b[4]);
-    if (b[1] >= 0xC0 && b[1] <= 0xC3) view_.showIdentity(b[1] - 0xC0, b[4]);
+    if (b[1] == proto::kSpiReadStatus) view_.showStatusRegister(b[4]);
+    if (const int i = proto::spiIdentityIndex(b[1]); i >= 0) view_.showIdentity(i, b[4]);
     view_.CheckErrorFlag();
     view_.SPI_History(b, proto::replyLogName(b));
 }

@@ -27,6 +27,23 @@ struct BoardType {
     float kfact, rsense;
 };
 std::optional<BoardType> boardType(uint8_t code);
+inline constexpr uint8_t kDefaultBoardType = 1;  // Torq71A
+
+// The fitted boards the port-status reply reports: the pre-driver daughter board
+// and the power stage, each by its code and the name the board goes by.
+struct FittedBoard {
+    uint8_t code;
+    const char* name;  // "none" for the code that means nothing is fitted
+};
+inline constexpr uint8_t kDaughterNone = 0, kDaughterKestro = 1, kDaughterPivon = 2, kDaughterDralm = 3;
+inline constexpr FittedBoard kDaughterBoards[] = {
+    {kDaughterNone, "none"}, {kDaughterKestro, "Kestro"}, {kDaughterPivon, "Pivon"}, {kDaughterDralm, "Dralm"}};
+inline constexpr uint8_t kPowerNone = 0x00, kPowerCordax = 0x08, kPowerPelmar = 0x18, kPowerTorq74 = 0x38;
+inline constexpr FittedBoard kPowerStages[] = {
+    {kPowerNone, "none"}, {kPowerCordax, "Cordax"}, {kPowerPelmar, "Pelmar"}, {kPowerTorq74, "Torq74"}};
+// The name of a daughter-board or power-stage code; nullptr for a code no board has.
+const char* daughterBoardName(uint8_t code);
+const char* powerStageName(uint8_t code);
 
 // The fault panels for a bridge-fault reply.
 FaultPanels faultPanels(const proto::Frame& reply);

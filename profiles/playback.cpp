@@ -44,7 +44,7 @@ PlaybackStep PlaybackStepper::tick() {
         return step;
     }
     const int gid = readByteCell(table_.cell(PlayIndex, 2));
-    if (gid == 0x10) {
+    if (gid == proto::kOffline) {
         // A wait; an unreadable length counts as 0 in its byte.
         const int hi = readByteCell(table_.cell(PlayIndex, 4)), lo = readByteCell(table_.cell(PlayIndex, 5));
         step.kind = PlaybackStep::Kind::Wait;

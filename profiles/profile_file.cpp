@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "util/safe_write.h"
+#include "util/utf8.h"
 
 namespace hb::profiles {
 namespace {
@@ -19,83 +20,11 @@ constexpr std::array<char32_t, 32> kCp1252High = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Decodes UTF-8; malformed sequences become U+FFFD.
-std::u32string fromUtf8(const std::string& s) {
-    std::u32string out;
-    for (size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) {
-            out += 0xFFFD;
-            ++i;
-            continue;
-        }
-        char32_t c = extra == 0 ? b : b & (0x3F >> extra);
-        bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            const auto cb = static_cast<unsigned char>(s[i + k]);
-            if ((cb & 0xC0) != 0x80) ok = false;
-            c = (c << 6) | (cb & 0x3F);
-        }
-        if (!ok || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            out += 0xFFFD;
-            ++i;
-            continue;
-        }
-        out += c;
-        i += static_cast<size_t>(extra) + 1;
-    }
-    return out;
-}
-
-// Strict UTF-8 that holds at least one non-ASCII character: no overlong forms,
-// no surrogates, nothing above U+10FFFF, no stray continuation bytes.
+// Valid UTF-8 that holds at least one non-ASCII character.
 bool nonAsciiUtf8(const std::string& s) {
-    bool nonAscii = false;
-    for (size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        nonAscii = true;
-        const int extra = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : -1;
-        if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) return false;
-        char32_t c = b & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) {
-            const auto cb = static_cast<unsigned char>(s[i + k]);
-            if ((cb & 0xC0) != 0x80) return false;
-            c = (c << 6) | (cb & 0x3F);
-        }
-        const char32_t least = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
-        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-        i += static_cast<size_t>(extra) + 1;
-    }
-    return nonAscii;
-}
-
-std::string toUtf8(const std::u32string& s) {
-    std::string out;
-    for (char32_t c : s) appendUtf8(out, c);
-    return out;
+    for (unsigned char b : s)
+        if (b >= 0x80) return isUtf8(s);
+    return false;
 }
 
 std::u32string fromUtf16(const std::string& bytes, size_t start, bool bigEndian) {
@@ -149,12 +78,12 @@ Mark byteOrderMark(const std::string& bytes) {
 std::vector<std::string> decodeProfileText(const std::string& bytes, size_t maxLines) {
     std::u32string text;
     switch (byteOrderMark(bytes)) {
-        case Mark::Utf8: text = fromUtf8(bytes.substr(3)); break;
+        case Mark::Utf8: text = decodeUtf8(std::string_view(bytes).substr(3)); break;
         case Mark::Utf16Le: text = fromUtf16(bytes, 2, false); break;
         case Mark::Utf16Be: text = fromUtf16(bytes, 2, true); break;
         // Without a mark: UTF-8 as other tools write it when the bytes are UTF-8
         // beyond ASCII, otherwise the code page.
-        case Mark::None: text = nonAsciiUtf8(bytes) ? fromUtf8(bytes) : fromCp1252(bytes); break;
+        case Mark::None: text = nonAsciiUtf8(bytes) ? decodeUtf8(bytes) : fromCp1252(bytes); break;
     }
     std::vector<std::string> lines;
     std::u32string line;
@@ -177,7 +106,7 @@ std::string encodeProfileText(const std::vector<std::string>& lines) {
     std::string cp;
     bool representable = true;
     for (const std::string& l : lines) {
-        for (char32_t c : fromUtf8(l)) {
+        for (char32_t c : decodeUtf8(l)) {
             const int b = cp1252Byte(c);
             if (b < 0) representable = false;
             cp += static_cast<char>(b);

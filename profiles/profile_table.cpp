@@ -5,23 +5,16 @@
 
 #include "profiles/comma_text.h"
 #include "util/format.h"
+#include "util/hex.h"
 #include "util/number.h"
 
 namespace hb::profiles {
 namespace {
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Two hexadecimal digits at pos, or -1.
 int hexPair(const std::string& s, size_t pos) {
-    if (s.size() < pos + 2) return -1;
-    const int hi = hexDigit(s[pos]), lo = hexDigit(s[pos + 1]);
-    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+    const auto b = hexPairAt(s, pos);
+    return b ? *b : -1;
 }
 
 }  // namespace

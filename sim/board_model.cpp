@@ -19,15 +19,11 @@ constexpr size_t kOfflineCapacity = 4096;
 
 int clampRaw(double v, int max) { return std::clamp(static_cast<int>(std::lround(v)), 0, max); }
 
-struct Factors {
-    double kfact, rsense;
-};
-Factors factorsFor(int boardType) {
-    switch (boardType) {
-        case 2: return {5100, 1500};
-        case 3: return {7100, 1500};
-        default: return {790, 1000};
-    }
+// Current-sense factors of the fitted board type; an unknown code reads as the default type.
+monitor::BoardType factorsFor(int boardType) {
+    const auto t = boardType >= 0 && boardType <= 0xFF ? monitor::boardType(static_cast<uint8_t>(boardType))
+                                                        : std::nullopt;
+    return t ? *t : *monitor::boardType(monitor::kDefaultBoardType);
 }
 
 }  // namespace
@@ -79,65 +75,59 @@ void BoardModel::apply(const Frame& f, Bytes* out) {
     }
     if (f[0] != proto::kGroupBoard) return;
     const int value16 = f[3] * 256 + f[4];
+    using namespace proto;
     switch (f[1]) {
-        case 0x01:
+        case kPwm:
             switch (f[2]) {
-                case 0x01: periodUs_ = std::max(1, value16); break;
-                case 0x02: duty_ = std::min<int>(f[4], 100); break;
-                case 0x03: running_ = f[4] != 0; break;
-                case 0x04: polarity_ = f[4]; break;
+                case kPwmPeriod: periodUs_ = std::max(1, value16); break;
+                case kPwmDuty: duty_ = std::min<int>(f[4], 100); break;
+                case kPwmRun: running_ = f[4] != 0; break;
+                case kPwmPolarity: polarity_ = f[4]; break;
             }
             break;
-        case 0x02:
+        case kQuery:
             if (!out) break;
-            if (f[2] == 0x06) reply(o, {0x01, 0x02, 0x06, 0x00, static_cast<uint8_t>(config_.revision)});
-            if (f[2] == 0x05)
-                reply(o, {0x01, 0x05, cordaxRaw(), portTemperatureRaw(),
+            if (f[2] == kQueryRevision)
+                reply(o, {kGroupBoard, kQuery, kQueryRevision, 0x00, static_cast<uint8_t>(config_.revision)});
+            if (f[2] == kQueryPortStatus)
+                reply(o, {kGroupBoard, kPortStatus, cordaxRaw(), portTemperatureRaw(),
                           static_cast<uint8_t>(static_cast<uint8_t>(config_.daughter) |
                                                static_cast<uint8_t>(config_.power))});
             break;
-        case 0x03:
-            if (f[2] == 0x03) watchdog_ = f[4] != 0;
-            if (f[2] == 0x04) forward_ = f[4] != 0, brake_ = false;
-            if (f[2] == 0x05) enable_ = f[4] != 0;
+        case kSwitch:
+            if (f[2] == kSwitchWatchdog) watchdog_ = f[4] != 0;
+            if (f[2] == kSwitchRotation) forward_ = f[4] != 0, brake_ = false;
+            if (f[2] == kSwitchEnable) enable_ = f[4] != 0;
             break;
-        case 0x04:
-            if (f[2] == 0x00) brake_ = true, brakeToVcc_ = f[4] != 0;
-            if (f[2] == 0x02) sampleTime_ = f[4];
-            if (f[2] == 0x03) channel_ = f[4];
+        case kSetup:
+            if (f[2] == kSetupBrake) brake_ = true, brakeToVcc_ = f[4] != 0;
+            if (f[2] == kSetupSampleTime) sampleTime_ = f[4];
+            if (f[2] == kSetupChannel) channel_ = f[4];
             break;
-        case 0x06:
-            if (out) reply(o, {0x01, 0x06, static_cast<uint8_t>(config_.boardType), 0x00, 0x00});
+        case kBoardType:
+            if (out) reply(o, {kGroupBoard, kBoardType, static_cast<uint8_t>(config_.boardType), 0x00, 0x00});
             break;
-        case 0x07: csDisable_ = f[2] != 0; break;
-        case 0x09:
-            if (f[2] == 0x01) clearFaults(o);
+        case kCsDisable: csDisable_ = f[2] != 0; break;
+        case kFaults:
+            if (f[2] == kFaultsClear) clearFaults(o);
             break;
-        case 0x0B: {
-            const int raw = sampledRaw(0x0B);
-            if (out) reply(o, {0x01, 0x0B, static_cast<uint8_t>(raw >> 8), static_cast<uint8_t>(raw), 0x00});
-            break;
-        }
-        case 0x0C: {
-            const int raw = sampledRaw(0x0C);
-            if (out) reply(o, {0x01, 0x0C, static_cast<uint8_t>(raw >> 8), static_cast<uint8_t>(raw), 0x00});
+        case kTemperature:
+        case kBattery:
+        case kCurrent: {
+            const int raw = sampledRaw(f[1]);
+            if (out) reply(o, {kGroupBoard, f[1], static_cast<uint8_t>(raw >> 8), static_cast<uint8_t>(raw), 0x00});
             break;
         }
-        case 0x0D: {
-            const int raw = sampledRaw(0x0D);
-            if (out) reply(o, {0x01, 0x0D, static_cast<uint8_t>(raw >> 8), static_cast<uint8_t>(raw), 0x00});
-            break;
-        }
-        case 0x10:
-            if (f[2] == 0x01) offline_.clear(), playing_ = false;
-            if (f[2] == 0x02 && out && !offline_.empty()) {
+        case kOffline:
+            if (f[2] == kOfflineClear) offline_.clear(), playing_ = false;
+            if (f[2] == kOfflinePlay && out && !offline_.empty()) {
                 playing_ = true, playIndex_ = 0, waitMs_ = 0, passesLeft_ = value16;
             }
-            if (f[2] == 0x03 && out) playing_ = false;
-            if (f[2] == 0x04 && !out) waitMs_ = value16;  // a delay inside stand-alone playback
+            if (f[2] == kOfflineStop && out) playing_ = false;
+            if (f[2] == kOfflineDelay && !out) waitMs_ = value16;  // a delay inside stand-alone playback
             break;
-        case 0x1F:
-            if (out) reply(o, {0x01, 0x1F, 0x00, 0x00, static_cast<uint8_t>(config_.project)});
+        case kProjectNumber:
+            if (out) reply(o, {kGroupBoard, kProjectNumber, 0x00, 0x00, static_cast<uint8_t>(config_.project)});
             break;
     }
 }
@@ -146,19 +136,19 @@ void BoardModel::spi(const Frame& f, Bytes* out) {
     if (config_.daughter != Daughter::Kestro) return;  // no pre-driver to answer
     const uint8_t k = f[1];
     uint8_t data = 0;
-    if (k >= 0x01 && k <= 0x03) {
+    if (k >= 1 && k <= proto::kSpiConfigRegisters) {
         regs_[k - 1] = f[2];
         data = regs_[k - 1];
-    } else if (k >= 0x41 && k <= 0x43) {
-        data = regs_[k - 0x41];
-    } else if (k == 0x40) {
+    } else if (const int reg = proto::spiReadConfigRegister(k)) {
+        data = regs_[reg - 1];
+    } else if (k == proto::kSpiReadStatus) {
         data = statusRegister();
-    } else if (k == 0x80) {
+    } else if (k == proto::kSpiClearErrors) {
         injectedGlobal_ = 0, injectedStatus_ = 0;
         errorsCleared_ = true;
-    } else if (k >= 0xC0 && k <= 0xC3) {
-        static constexpr uint8_t kId[] = {0x4B, 0x12, 0x5A, 0x01};
-        data = kId[k - 0xC0];
+    } else if (const int id = proto::spiIdentityIndex(k); id >= 0) {
+        static constexpr uint8_t kId[proto::kSpiIdentityCount] = {0x4B, 0x12, 0x5A, 0x01};
+        data = kId[id];
     }
     if (out) reply(*out, {proto::kGroupSpi, k, f[2], globalStatus(), data});
 }
@@ -188,9 +178,9 @@ int BoardModel::noisy(int raw, int max) {
 
 int BoardModel::sampledRaw(uint8_t command) {
     switch (command) {
-        case 0x0B: return noisy(temperatureRaw(), 1023);
-        case 0x0C: return noisy(vbatRaw(), 1023);
-        case 0x0D: return currentRaw() == 0 ? 0 : noisy(currentRaw(), 1023);
+        case proto::kTemperature: return noisy(temperatureRaw(), 1023);
+        case proto::kBattery: return noisy(vbatRaw(), 1023);
+        case proto::kCurrent: return currentRaw() == 0 ? 0 : noisy(currentRaw(), 1023);
         default: return 0;
     }
 }
@@ -199,7 +189,7 @@ int BoardModel::vbatRaw() const { return clampRaw(vbat_ / 6.7 * 1023.0 / 5.0, 10
 
 int BoardModel::currentRaw() const {
     if (csDisable_) return 0;
-    const Factors fa = factorsFor(config_.boardType);
+    const monitor::BoardType fa = factorsFor(config_.boardType);
     const double us = current_ * fa.rsense / fa.kfact;
     return clampRaw(us * 1023.0 / 4.99, 1023);
 }
@@ -275,7 +265,7 @@ void BoardModel::reportFaults(Bytes& out) const {
         const bool ot = fault_[hb].kind == FaultKind::OverTemperature;
         kindBits |= static_cast<uint8_t>(hb == 0 ? (ot ? 0x01 : 0x02) : (ot ? 0x02 : 0x01));
     }
-    reply(out, {0x01, 0x0A, select, static_cast<uint8_t>(select ? 1 : 0), kindBits});
+    reply(out, {proto::kGroupBoard, proto::kBridgeFault, select, static_cast<uint8_t>(select ? 1 : 0), kindBits});
 }
 
 void BoardModel::injectFault(char halfBridge, FaultKind kind, Bytes& out) {
@@ -298,7 +288,7 @@ void BoardModel::resetState() {
 
 void BoardModel::resetNotice(Bytes& out) {
     resetState();
-    reply(out, {0x00, 0x00, 0x00, 0x00, 0x00});
+    reply(out, {proto::kGroupReset, 0x00, 0x00, 0x00, 0x00});
 }
 
 void BoardModel::junk(size_t n, Bytes& out) {

@@ -12,21 +12,33 @@
 #include <vector>
 
 #include "link/protocol.h"
+#include "monitor/reply_decoder.h"
 
 namespace hb::sim {
 
 using proto::Frame;
 using Bytes = std::vector<uint8_t>;
 
-enum class Daughter : uint8_t { None = 0, Kestro = 1, Pivon = 2, Dralm = 3 };
-enum class Power : uint8_t { None = 0x00, Cordax = 0x08, Pelmar = 0x18, Torq74 = 0x38 };
+// Codes as the port-status reply reports them.
+enum class Daughter : uint8_t {
+    None = monitor::kDaughterNone,
+    Kestro = monitor::kDaughterKestro,
+    Pivon = monitor::kDaughterPivon,
+    Dralm = monitor::kDaughterDralm
+};
+enum class Power : uint8_t {
+    None = monitor::kPowerNone,
+    Cordax = monitor::kPowerCordax,
+    Pelmar = monitor::kPowerPelmar,
+    Torq74 = monitor::kPowerTorq74
+};
 enum class FaultKind { OverTemperature, OverCurrent };
 
 struct BoardConfig {
     Daughter daughter = Daughter::Kestro;
     Power power = Power::Torq74;
-    int boardType = 1;  // 1 Torq71A, 2 Torq72A, 3 Torq73A
-    int project = 7;
+    int boardType = monitor::kDefaultBoardType;  // a code of monitor::boardType
+    int project = proto::kCompatibleProject;
     int revision = 12;
     bool adcNoise = true;  // readings wander by one step, as a real converter's do
 };

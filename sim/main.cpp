@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "sim/board_model.h"
 #include "sim/virtual_port.h"
 #include "util/format.h"
+#include "util/hex.h"
 
 using namespace hb;
 using namespace hb::sim;
@@ -45,22 +47,35 @@ const char* kUsage =
     "  power none|cordax|pelmar|torq74 | kestro-status G S (hex) | silent on|off\n"
     "  junk N | quit\n";
 
-bool parseDaughter(const std::string& s, Daughter* d) {
-    if (s == "none") *d = Daughter::None;
-    else if (s == "kestro") *d = Daughter::Kestro;
-    else if (s == "pivon") *d = Daughter::Pivon;
-    else if (s == "dralm") *d = Daughter::Dralm;
-    else return false;
-    return true;
+std::string lowered(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
 }
 
-bool parsePower(const std::string& s, Power* p) {
-    if (s == "none") *p = Power::None;
-    else if (s == "cordax") *p = Power::Cordax;
-    else if (s == "pelmar") *p = Power::Pelmar;
-    else if (s == "torq74") *p = Power::Torq74;
-    else return false;
-    return true;
+// A board named on the command line: the board's name in lower case.
+template <typename Code, size_t N>
+bool parseFitted(const std::string& s, const monitor::FittedBoard (&table)[N], Code* code) {
+    for (const monitor::FittedBoard& b : table) {
+        if (s == lowered(b.name)) {
+            *code = static_cast<Code>(b.code);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool parseDaughter(const std::string& s, Daughter* d) { return parseFitted(s, monitor::kDaughterBoards, d); }
+bool parsePower(const std::string& s, Power* p) { return parseFitted(s, monitor::kPowerStages, p); }
+
+bool parseBoardType(const std::string& s, int* type) {
+    for (int code = 0; code <= 0xFF; ++code) {
+        const auto t = monitor::boardType(static_cast<uint8_t>(code));
+        if (t && s == lowered(t->label)) {
+            *type = code;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool parseInt(const char* s, int min, int max, int* out) {
@@ -94,8 +109,7 @@ bool command(const std::string& line, BoardModel& board, Bytes& out) {
     } else if (Power p; cmd == "power" && parsePower(a, &p)) {
         board.setPower(p);
     } else if (cmd == "kestro-status" && !a.empty() && !b.empty()) {
-        board.setKestroStatus(static_cast<uint8_t>(std::strtoul(a.c_str(), nullptr, 16)),
-                              static_cast<uint8_t>(std::strtoul(b.c_str(), nullptr, 16)));
+        board.setKestroStatus(hexLowByte(a), hexLowByte(b));
     } else if (cmd == "silent" && (a == "on" || a == "off")) {
         board.setSilent(a == "on");
     } else if (int n; cmd == "junk" && parseInt(a.c_str(), 0, 1000000, &n)) {
@@ -139,13 +153,8 @@ int main(int argc, char** argv) {
         if (arg == "--name") name = v;
         else if (arg == "--daughter") { if (!parseDaughter(v, &config.daughter)) usageError("bad --daughter " + std::string(v)); }
         else if (arg == "--power") { if (!parsePower(v, &config.power)) usageError("bad --power " + std::string(v)); }
-        else if (arg == "--board") {
-            const std::string s = v;
-            if (s == "torq71a") config.boardType = 1;
-            else if (s == "torq72a") config.boardType = 2;
-            else if (s == "torq73a") config.boardType = 3;
-            else usageError("bad --board " + s);
-        } else if (arg == "--project") { if (!parseInt(v, 0, 255, &config.project)) usageError("bad --project"); }
+        else if (arg == "--board") { if (!parseBoardType(v, &config.boardType)) usageError("bad --board " + std::string(v)); }
+        else if (arg == "--project") { if (!parseInt(v, 0, 255, &config.project)) usageError("bad --project"); }
         else if (arg == "--revision") { if (!parseInt(v, 0, 255, &config.revision)) usageError("bad --revision"); }
         else if (arg == "--eeprom-size") { if (!parseInt(v, 0, static_cast<int>(adapter::kMaxEepromSize), &eepromSize)) usageError("bad --eeprom-size"); }
         else if (arg == "--log") logPath = v;

@@ -13,6 +13,7 @@
 
 #include "link/adapter/virtual_adapters.h"
 #include "util/format.h"
+#include "util/utf8.h"
 
 namespace hb::sim {
 namespace {
@@ -65,33 +66,12 @@ std::string adapterFolderName(const std::string& description) {
     return name;
 }
 
-namespace {
-
-// The next UTF-8 character of s at i, or -1 when the bytes there are not UTF-8
-// (overlong forms, surrogates and values past U+10FFFF included).
-long nextCodePoint(const std::string& s, size_t& i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    const int extra = b0 < 0x80 ? 0 : (b0 & 0xE0) == 0xC0 ? 1 : (b0 & 0xF0) == 0xE0 ? 2 : (b0 & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || s.size() - i <= static_cast<size_t>(extra)) return -1;
-    long cp = extra == 0 ? b0 : b0 & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-        if ((b & 0xC0) != 0x80) return -1;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    static const long minimum[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
-    i += static_cast<size_t>(extra) + 1;
-    return cp;
-}
-
-}  // namespace
-
 std::string descriptionProblem(const std::string& description) {
     if (description.empty()) return "the adapter description is empty";
     for (size_t i = 0; i < description.size();) {
-        const long cp = nextCodePoint(description, i);
-        if (cp < 0) return "the adapter description is not UTF-8 text";
+        const auto [cp, length] = utf8At(description, i);
+        if (length == 0) return "the adapter description is not UTF-8 text";
+        i += length;
         // C0 and C1 controls, DEL, and the Unicode line and paragraph separators.
         if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029)
             return "the adapter description holds a line break or a control character";

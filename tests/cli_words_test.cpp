@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace hb::cli;
 
 namespace {
@@ -22,6 +24,24 @@ TEST(CliJson, StringsAreEscapedIntoValidJson) {
     Json j;
     j.str("s", "x").num("n", 1.25, 1).num("nan", 0.0 / 0.0, 2).integer("i", -3).boolean("b", false).null("z").strings("l", {"a", "b"});
     EXPECT_EQ(j.text(), R"({"s":"x","n":1.2,"nan":null,"i":-3,"b":false,"z":null,"l":["a","b"]})");
+}
+
+TEST(CliJson, EveryControlCharacterIsEscapedAndOtherTextPassesThrough) {
+    for (int c = 0; c < 0x20; ++c) {
+        const char* shortForm = c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : nullptr;
+        char longForm[8];
+        std::snprintf(longForm, sizeof longForm, "\\u%04x", c);
+        EXPECT_EQ(jsonQuote(std::string(1, static_cast<char>(c))), "\"" + std::string(shortForm ? shortForm : longForm) + "\"")
+            << c;
+    }
+    // Every valid character from U+0020 on is written as it is, in every length of UTF-8;
+    // the second set of control characters needs no escape in JSON.
+    for (const char* text : {" ~", "\u0080\u009F", "\u00A0\u00FF", "\u07FF", "\u0800\uFFFD\uFFFF", "\U00010000",
+                             "\U0010FFFF", "\u2028\u2029"})
+        EXPECT_EQ(jsonQuote(text), "\"" + std::string(text) + "\"") << text;
+    Json j;
+    j.objects("o", {Json().str("k", "\x01"), Json()}).integers("i", {3, -4}).objects("none", {}).integers("e", {});
+    EXPECT_EQ(j.text(), R"({"o":[{"k":"\u0001"},{}],"i":[3,-4],"none":[],"e":[]})");
 }
 
 TEST(CliNamed, CommandsBecomeTheWindowsFrames) {

@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "profiles/comma_text.h"
@@ -218,6 +220,12 @@ TEST(ProfileText, EncodingsAndLineEnds) {
         // Whatever was read saves so that it reads back the same.
         EXPECT_EQ(decodeProfileText(encodeProfileText({u.text})), Strings{u.text}) << u.bytes;
     }
+    // After a UTF-8 mark the reading is as strict: every byte that starts no valid
+    // sequence shows as U+FFFD (an overlong form is not the character it spells).
+    for (const Unmarked& m : {Unmarked{"\xC0\xAF", "\uFFFD\uFFFD"}, Unmarked{"\xE0\x80\xAF", "\uFFFD\uFFFD\uFFFD"},
+                              Unmarked{"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"}, Unmarked{"\xE2\x82", "\uFFFD\uFFFD"},
+                              Unmarked{"a\x80" "b", "a\uFFFDb"}, Unmarked{"\xC3\xB6", "ö"}})
+        EXPECT_EQ(decodeProfileText("\xEF\xBB\xBF" + m.bytes), Strings{m.text}) << m.bytes;
     // The code page when it can hold everything, else UTF-8 with a byte-order mark.
     EXPECT_EQ(encodeProfileText({"Grüße €", "x"}), "Gr\xFC\xDF" "e \x80\r\nx\r\n");
     const std::string utf8 = encodeProfileText({"Ω"});
@@ -277,7 +285,8 @@ TEST_F(ProfileFiles, AFailedSaveLeavesTheOldFileAndAMissingFileIsReported) {
     std::ofstream(folder + "/inside") << "x";
     const FileResult intoFolder = writeProfileFile(folder, {"x"});
     EXPECT_FALSE(intoFolder.ok);
-    EXPECT_EQ(std::system(("test $(ls " + dir + " | wc -l) -eq 2").c_str()), 0);
+    const auto entries = std::filesystem::directory_iterator(dir);
+    EXPECT_EQ(std::distance(begin(entries), end(entries)), 2);  // no temporary file left beside the two
 }
 
 // ---- Playback ----

@@ -134,6 +134,15 @@ TEST_F(DecoderTest, PortStatusStartsProfilesOncePerChange) {
     EXPECT_EQ(decode({1, 5, 0, 0, 0x02})[2], "daughter 2");
 }
 
+TEST(FittedBoards, NamesOfEveryCodeThePortStatusCanCarry) {
+    const char* daughters[] = {"none", "Kestro", "Pivon", "Dralm", nullptr, nullptr, nullptr, nullptr};
+    const char* powers[] = {"none", "Cordax", nullptr, "Pelmar", nullptr, nullptr, nullptr, "Torq74"};
+    for (uint8_t c = 0; c < 8; ++c) {
+        EXPECT_STREQ(daughterBoardName(c), daughters[c]) << int(c);
+        EXPECT_STREQ(powerStageName(static_cast<uint8_t>(c << 3)), powers[c]) << int(c << 3);
+    }
+}
+
 TEST_F(DecoderTest, ResetRunsTheHandshakeBeforeTheNoticeIsLogged) {
     EXPECT_EQ(decode({0, 0x12, 0x34, 0x56, 0x78}), (Calls{"handshake", "log 00 12 34 56 78  ->  RESET"}));
 }

@@ -301,7 +301,8 @@ TEST(VirtualPortTest, AnAdapterServedByAnotherLiveProcessIsLeftAlone) {
     port.close();
     EXPECT_EQ(access((folder + "/" + kAliveFile).c_str(), F_OK), 0);  // not removed by the one that gave up
     ::close(held);
-    std::system(("rm -rf " + folder).c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 // A simulator killed outright leaves its folder behind, and the terminal number
@@ -312,7 +313,10 @@ TEST(VirtualPortTest, AFolderLeftByAKilledSimulatorIsNeverOpenedAndIsTakenOver) 
     const std::string folder = virtualAdapterRoot() + "/" + sim::adapterFolderName(description);
     struct Cleanup {  // the killed simulator's folder goes, whatever the test finds
         std::string path;
-        ~Cleanup() { std::system(("rm -rf " + path).c_str()); }
+        ~Cleanup() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
     } cleanup{folder};
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);

@@ -6,11 +6,14 @@
 #include <functional>
 #include <optional>
 
-#include "link/link.h"
-#include "link/protocol.h"
+#include "util/waiter.h"
 
 class QDialog;
 class QWidget;
+
+namespace hb::proto {
+struct Command;  // a frame and its description text
+}
 
 namespace hb::ui {
 
@@ -69,7 +72,7 @@ struct WindowHost {
     std::function<void(bool)> setCaptureBypass;
     Notifier* notifier = nullptr;
     FilePrompt* files = nullptr;
-    link::Waiter* waiter = nullptr;
+    Waiter* waiter = nullptr;
 };
 
 class QtFilePrompt : public FilePrompt {
@@ -87,7 +90,7 @@ public:
     int runModal(QDialog* dialog) override;
 };
 
-class QtWaiter : public link::Waiter {
+class QtWaiter : public Waiter {
 public:
     void processEvents() override;
     void waitMs(int ms) override;

@@ -5,11 +5,12 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include "link/protocol.h"
+#include "util/log_limit.h"
 
 namespace hb::ui {
 
@@ -276,9 +277,10 @@ public:
         auto* w = static_cast<QWidget*>(watched);
         const bool over = w->rect().contains(static_cast<QMouseEvent*>(e)->position().toPoint());
         // Let the widget take the release first (a radio button or check box changes then).
-        forwarding_ = true;
-        QCoreApplication::sendEvent(watched, e);
-        forwarding_ = false;
+        {
+            const QScopedValueRollback forwarding(forwarding_, true);
+            QCoreApplication::sendEvent(watched, e);
+        }
         if (over && w->isEnabled()) handler_();
         return true;
     }
@@ -332,7 +334,7 @@ void BatchedLog::addLine(const QString& line) {
 }
 
 void BatchedLog::addLogLine(const QString& line) {
-    if (proto::logMustClear(lineCount())) clear();
+    if (logMustClear(lineCount())) clear();
     addLine(line);
 }
 
@@ -342,7 +344,7 @@ void BatchedLog::addLogLine(std::string_view line) {
         addLogLine(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
         return;
     }
-    if (proto::logMustClear(lineCount())) clear();
+    if (logMustClear(lineCount())) clear();
     QString& slot = nextSlot();
     slot.resize(0);  // keeps the slot's storage
     slot.append(QLatin1StringView(line.data(), static_cast<qsizetype>(line.size())));

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -204,8 +205,9 @@ int main(int argc, char** argv) {
     const int rc = app.exec();
     stopSim(sim);
     // The simulators' logs stay behind for a look when something failed.
+    std::error_code ignored;
     if (rc == 0 && qEnvironmentVariableIsEmpty("HBRIDGE_SOAK_KEEP"))
-        std::system(("rm -rf " + dir).c_str());
+        std::filesystem::remove_all(dir, ignored);
     else
         std::printf("simulator logs kept in %s\n", dir.c_str());
     return rc;
