@@ -14,7 +14,7 @@
 #include "app/about_box.h"
 #include "app/app_icon.h"
 #include "control/ui/control_groups.h"
-#include "control/ui/secondary_windows.h"
+#include "control/ui/control_windows.h"
 #include "link/ui/diagnostic_area.h"
 #include "monitor/ui/monitor_groups.h"
 #include "profiles/ui/offline_cmd_editor.h"

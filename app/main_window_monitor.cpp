@@ -10,12 +10,12 @@
 #include "app/main_window.h"
 #include "control/ui/control_groups.h"
 #include "control/ui/driver_config_dialog.h"
-#include "control/ui/secondary_windows.h"
+#include "control/ui/control_windows.h"
 #include "link/frame_console.h"
 #include "link/ui/diagnostic_area.h"
 #include "monitor/conversions.h"
 #include "monitor/ui/monitor_groups.h"
-#include "monitor/ui/secondary_windows.h"
+#include "monitor/ui/monitor_windows.h"
 #include "ui/widgets.h"
 
 namespace hb::app {

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "monitor/ui/secondary_windows.h"
+#include "monitor/ui/monitor_windows.h"
 
 namespace {
 

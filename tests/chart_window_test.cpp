@@ -16,8 +16,8 @@
 #include <QImageReader>
 #include <QToolButton>
 
-#include "control/ui/secondary_windows.h"
-#include "monitor/ui/secondary_windows.h"
+#include "control/ui/control_windows.h"
+#include "monitor/ui/monitor_windows.h"
 #include "support/file_limit.h"
 #include "support/temp_dir.h"
 #include "support/window_test.h"

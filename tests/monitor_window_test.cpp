@@ -10,11 +10,11 @@
 
 #include "control/ui/control_groups.h"
 #include "control/ui/driver_config_dialog.h"
-#include "control/ui/secondary_windows.h"
+#include "control/ui/control_windows.h"
 #include "link/ui/diagnostic_area.h"
 #include "monitor/conversions.h"
 #include "monitor/ui/monitor_groups.h"
-#include "monitor/ui/secondary_windows.h"
+#include "monitor/ui/monitor_windows.h"
 #include "support/model_adapter.h"
 #include "support/window_test.h"
 

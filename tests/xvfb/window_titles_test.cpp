@@ -15,9 +15,9 @@
 #include "app/about_box.h"
 #include "app/application.h"
 #include "control/ui/driver_config_dialog.h"
-#include "control/ui/secondary_windows.h"
+#include "control/ui/control_windows.h"
 #include "link/ui/port_config_dialog.h"
-#include "monitor/ui/secondary_windows.h"
+#include "monitor/ui/monitor_windows.h"
 #include "profiles/ui/offline_cmd_editor.h"
 #include "support/window_harness.h"
 

@@ -1,4 +1,4 @@
-#include "control/ui/secondary_windows.h"
+#include "control/ui/control_windows.h"
 
 namespace hb::control {
 

@@ -1,4 +1,4 @@
-#include "monitor/ui/secondary_windows.h"
+#include "monitor/ui/monitor_windows.h"
 
 #include <QBuffer>
 #include <QContextMenuEvent>
