@@ -227,6 +227,7 @@ void TForm_Main::buildTimers() {
     };
     for (const T& t : timers) {
         t.timer->setObjectName(t.name);
+        t.timer->setParent(this);  // found by name among the window's children
         t.timer->setInterval(t.ms);
         t.timer->setTimerType(Qt::PreciseTimer);
         wire(t.timer, &QTimer::timeout, t.handler);

@@ -23,7 +23,7 @@
 
 #include "link/adapter/serial_adapter_driver.h"
 #include "sim/virtual_port.h"
-#include "tests/support/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

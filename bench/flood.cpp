@@ -30,11 +30,11 @@
 #include <vector>
 
 #include "app/application.h"
-#include "bench/flood_adapter.h"
 #include "link/adapter/serial_adapter_driver.h"
 #include "sim/virtual_port.h"
-#include "tests/support/quiet_seams.h"
-#include "tests/support/resident_memory.h"
+#include "support/flood_adapter.h"
+#include "support/quiet_seams.h"
+#include "support/resident_memory.h"
 
 namespace {
 

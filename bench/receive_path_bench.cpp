@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "bench/flood_adapter.h"
-#include "tests/support/headless_window.h"
+#include "support/flood_adapter.h"
+#include "support/headless_window.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <sstream>
 
 #include "app/application.h"
-#include "tests/support/quiet_seams.h"
 #include "link/adapter/serial_adapter_driver.h"
+#include "support/quiet_seams.h"
 
 namespace {
 

@@ -50,10 +50,10 @@
 #include <vector>
 
 #include "app/application.h"
-#include "bench/flood_adapter.h"
 #include "link/adapter/serial_adapter_driver.h"
 #include "sim/virtual_port.h"
-#include "tests/support/quiet_seams.h"
+#include "support/flood_adapter.h"
+#include "support/quiet_seams.h"
 
 // ---------------------------------------------------------------------------
 // A small allocation counter: every malloc, calloc and realloc of the process.

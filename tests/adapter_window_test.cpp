@@ -8,11 +8,10 @@
 
 #include "link/adapter/serial_adapter_driver.h"
 #include "sim/virtual_port.h"
-#include "link/ui/diagnostic_area.h"
 #include "support/capabilities.h"
 #include "support/ftdi_images.h"
 #include "support/temp_dir.h"
-#include "support/window_harness.h"
+#include "support/window_test.h"
 
 using namespace hb;
 using namespace hb::test;
@@ -118,7 +117,7 @@ TEST(RealAdapterWindow, ReadAndWriteEeUseTheUsbDeviceAndSayWhyTheyFail) {
     app::AppWindows windows = app::createWindows({driver, waiter, notifier, modal, files});
     app::TForm_Main& m = *windows.main;
     m.OpenPort();
-    auto* memo = m.diag->Memo_Rx;
+    auto* memo = &NamedParts(m).widget<ui::Memo>("Memo_Rx");
 
     m.Button_ReadEEpromClick();
     ASSERT_EQ(memo->lines().value(0), "EEPROM user area = 54 bytes :") << memo->toPlainText().toStdString();

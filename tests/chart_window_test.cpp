@@ -20,29 +20,22 @@
 #include "monitor/ui/monitor_windows.h"
 #include "support/file_limit.h"
 #include "support/temp_dir.h"
-#include "support/window_harness.h"
+#include "support/window_test.h"
 
 using namespace hb;
 using namespace hb::test;
 
 namespace {
 
-class ChartWindowTest : public ::testing::Test {
+class ChartWindowTest : public WindowTest {
 protected:
-    WindowHarness h;
-    app::TForm_Main& m = h.main;
     monitor::TForm_CurrentMeasure& cw = *m.windows().currentMeasure;
     TempDir tmp{"hbridge-charts"};
     const std::string dir = tmp.path;
 
     void SetUp() override {
         ASSERT_FALSE(dir.empty());
-        h.adapter.answerBoardTest();
-        m.OpenPort();
-    }
-    void reply(std::initializer_list<uint8_t> b) {
-        h.adapter.queue(b);
-        m.Timer_RxTimer();
+        connectBoard();
     }
 };
 

@@ -14,7 +14,7 @@
 #include "link/ui/diagnostic_area.h"
 #include "monitor/ui/monitor_groups.h"
 #include "profiles/ui/offline_cmd_editor.h"
-#include "support/window_harness.h"
+#include "support/window_test.h"
 
 using namespace hb;
 using namespace hb::test;
@@ -26,32 +26,29 @@ const QPoint kOnIndicator{7, 8};
 
 namespace {
 
-class ControlWindowTest : public ::testing::Test {
+class ControlWindowTest : public WindowTest {
 protected:
-    WindowHarness h;
-    app::TForm_Main& m = h.main;
-    control::MotionGroup& mo = *m.motion;
-    control::KestroSpiPanel& spi = *m.kestroSpi;
     control::TForm_DriverConfig& dlg = *m.windows().driverConfig;
 
     void SetUp() override {
-        h.adapter.answerBoardTest();
-        m.OpenPort();
+        connectBoard();
         clear();
     }
     void clear() {
         h.adapter.writes.clear();
-        m.diag->Memo_Tx->clear();
+        txLog().clear();
     }
     std::vector<std::string> texts() const {
         std::vector<std::string> out;
-        for (const QString& l : m.diag->Memo_Tx->lines()) out.push_back(l.mid(l.indexOf("->") + 4).toStdString());
+        for (const QString& l : txLog().lines()) out.push_back(l.mid(l.indexOf("->") + 4).toStdString());
         return out;
     }
-    bool shown(QWidget* w) const { return !w->isHidden(); }
+    control::TFrameSPIRegister& reg(int n) const {
+        return widget<control::TFrameSPIRegister>(qPrintable(QString("FrameSPIRegister%1").arg(n)));
+    }
     int visibleImage() const {
-        for (int i = 0; i < 4; ++i)
-            if (shown(m.bridge->Image_H_Bridge[i])) return i + 1;
+        for (const char* image : {"Image_H_Bridge_1", "Image_H_Bridge_2", "Image_H_Bridge_3", "Image_H_Bridge_4"})
+            if (shown(image)) return image[15] - '0';
         return 0;
     }
 };
@@ -71,20 +68,20 @@ TEST_F(ControlWindowTest, KestroProfileSendsItsSequenceAndShowsThePreDriverArea)
     EXPECT_EQ(texts()[7], "SPI_REG");
     EXPECT_EQ(m.board().DaughterBoardCode, 1);
     EXPECT_EQ(m.width(), app::TForm_Main::kWideWidth);
-    EXPECT_TRUE(shown(mo.Button_config));
-    EXPECT_TRUE(shown(&spi));
-    EXPECT_TRUE(shown(m.kestroDiag));
-    EXPECT_FALSE(shown(m.dralm));
-    EXPECT_EQ(spi.FrameSPIRegister2->Label_hexvalue->text(), "[ 0x70 ]");
+    EXPECT_TRUE(shown("Button_config"));
+    EXPECT_TRUE(shown("Panel_Kestro_SPI"));
+    EXPECT_TRUE(shown("Panel_Kestro_Diagnostic"));
+    EXPECT_FALSE(shown("Panel_Dralm_Diagnostic"));
+    EXPECT_EQ(reg(2).Label_hexvalue->text(), "[ 0x70 ]");
     // The dialog mirrors the registers: 2000 µs, recovery disabled, n = m = 7.
     EXPECT_EQ(dlg.ComboBox2->currentText(), "2000");
     EXPECT_TRUE(dlg.CheckBox2->isChecked());
     EXPECT_TRUE(dlg.RadioButton3->isChecked());
     EXPECT_EQ(dlg.Label_Vth->text(), "3.64");
-    EXPECT_TRUE(mo.RadioButton_low->isChecked());
-    EXPECT_TRUE(mo.RadioButton_high->isEnabled());
+    EXPECT_TRUE(widget<QRadioButton>("RadioButton_low").isChecked());
+    EXPECT_TRUE(widget<QRadioButton>("RadioButton_high").isEnabled());
     EXPECT_EQ(visibleImage(), 2);
-    EXPECT_EQ(m.Label_Driver->text(), "Kestro");
+    EXPECT_EQ(widget<QLabel>("Label_Driver").text(), "Kestro");
     EXPECT_EQ(m.pwmState.FrequencyHz, 20000);
     EXPECT_EQ(m.pwmState.PeriodUs, 50);
     m.Timer_pwmTimer();  // nothing left to send
@@ -92,7 +89,7 @@ TEST_F(ControlWindowTest, KestroProfileSendsItsSequenceAndShowsThePreDriverArea)
 }
 
 TEST_F(ControlWindowTest, KestroProfileClickHandlersAddTheirFrames) {
-    mo.RadioButton_reverse->setChecked(true);
+    widget<QRadioButton>("RadioButton_reverse").setChecked(true);
     dlg.CheckBox_Watchdog->setChecked(false);
     clear();
     m.DaughterBoard_Kestro();
@@ -110,37 +107,37 @@ TEST_F(ControlWindowTest, PivonDralmAndNoPreDriverProfiles) {
     clear();
     m.DaughterBoard_Dralm();
     EXPECT_EQ(h.sent(), pivon);
-    EXPECT_FALSE(shown(mo.GroupBoxBrake));  // only the Pivon profile shows it
-    EXPECT_EQ(m.Label_Driver->text(), "Dralm");
+    EXPECT_FALSE(shown("GroupBoxBrake"));  // only the Pivon profile shows it
+    EXPECT_EQ(widget<QLabel>("Label_Driver").text(), "Dralm");
     clear();
     m.DaughterBoard_Pivon();
     EXPECT_EQ(h.sent(), pivon);
-    EXPECT_TRUE(shown(mo.GroupBoxBrake));
+    EXPECT_TRUE(shown("GroupBoxBrake"));
     EXPECT_EQ(m.width(), app::TForm_Main::kNarrowWidth);
-    EXPECT_FALSE(shown(mo.Button_config));
-    EXPECT_FALSE(mo.RadioButton_high->isEnabled());
-    EXPECT_FALSE(mo.RadioButton_low->isEnabled());
-    EXPECT_TRUE(shown(m.dralm));
-    EXPECT_FALSE(shown(&spi));
+    EXPECT_FALSE(shown("Button_config"));
+    EXPECT_FALSE(widget<QRadioButton>("RadioButton_high").isEnabled());
+    EXPECT_FALSE(widget<QRadioButton>("RadioButton_low").isEnabled());
+    EXPECT_TRUE(shown("Panel_Dralm_Diagnostic"));
+    EXPECT_FALSE(shown("Panel_Kestro_SPI"));
 
-    m.pwm->TrackBar_duty->setValue(30);
+    widget<QSlider>("TrackBar_duty").setValue(30);
     m.Timer_pwmTimer();
     clear();
     m.DaughterBoard_NOT_PRESENT();
     EXPECT_TRUE(h.sent().empty());
-    EXPECT_EQ(m.pwm->TrackBar_duty->value(), 30);
-    EXPECT_EQ(m.Label_Driver->text(), "- - - - -");
-    EXPECT_FALSE(shown(m.dralm));
+    EXPECT_EQ(widget<QSlider>("TrackBar_duty").value(), 30);
+    EXPECT_EQ(widget<QLabel>("Label_Driver").text(), "- - - - -");
+    EXPECT_FALSE(shown("Panel_Dralm_Diagnostic"));
 }
 
 TEST_F(ControlWindowTest, DriverMenuItemsApplyTheirProfiles) {
-    m.Kestro->setVisible(true);  // hidden in the menu, but wired
-    m.Kestro->trigger();
+    action("Kestro").setVisible(true);  // hidden in the menu, but wired
+    action("Kestro").trigger();
     EXPECT_EQ(m.board().DaughterBoardCode, 1);
-    m.Dralm->trigger();
+    action("Dralm").trigger();
     EXPECT_EQ(m.board().DaughterBoardCode, 3);
     clear();
-    m.Torq72AE1->trigger();
+    action("Torq72AE1").trigger();
     EXPECT_TRUE(h.sent().empty());
 }
 
@@ -168,49 +165,49 @@ TEST_F(ControlWindowTest, FrequencyEntriesMoveTheTrackBarAndTheTickSends) {
     for (const Row& r : rows) {
         clear();
         h.notifier.boxes.clear();
-        m.pwm->Edit_freq->setText(r.text);
+        widget<QLineEdit>("Edit_freq").setText(r.text);
         m.Edit_freqKeyPress();
         EXPECT_EQ(h.notifier.boxes.size(), r.refused ? 1u : 0u) << r.text;
-        EXPECT_EQ(m.pwm->TrackBar_freq->value(), r.position) << r.text;
+        EXPECT_EQ(widget<QSlider>("TrackBar_freq").value(), r.position) << r.text;
         m.Timer_pwmTimer();
         EXPECT_EQ(h.sent(), r.frames) << r.text;
         if (r.refused || !r.frames.empty()) {  // restored by the entry, or refreshed by the tick
-            EXPECT_EQ(m.pwm->Edit_freq->text().toInt(), r.position * 16) << r.text;
+            EXPECT_EQ(widget<QLineEdit>("Edit_freq").text().toInt(), r.position * 16) << r.text;
         }
     }
     EXPECT_EQ(texts().back(), "PWM freq 30000 Hz");
-    m.pwm->Edit_freq->setText("abc");
+    widget<QLineEdit>("Edit_freq").setText("abc");
     m.Edit_freqExit();
     EXPECT_EQ(h.notifier.boxes.back().text, "Incorrect value, use value 16 - 30000 Hz");
     EXPECT_EQ(h.notifier.boxes.back().caption, "PWM settings");
-    EXPECT_EQ(m.pwm->Edit_freq->text(), "30000");
+    EXPECT_EQ(widget<QLineEdit>("Edit_freq").text(), "30000");
 }
 
 TEST_F(ControlWindowTest, DutyIsSentAtMostOncePerTick) {
     m.Timer_pwmTimer();
     clear();
-    for (int pos : {10, 20, 30, 40}) m.pwm->TrackBar_duty->setValue(pos);
+    for (int pos : {10, 20, 30, 40}) widget<QSlider>("TrackBar_duty").setValue(pos);
     m.Timer_pwmTimer();
     m.Timer_pwmTimer();
     EXPECT_EQ(h.sent(), Frames{proto::pwmDuty(40).frame});
     EXPECT_EQ(texts(), std::vector<std::string>{"PWM duty 40 %"});
-    EXPECT_EQ(m.pwm->Edit_duty->text(), "40");
-    m.pwm->Edit_duty->setText("101");
+    EXPECT_EQ(widget<QLineEdit>("Edit_duty").text(), "40");
+    widget<QLineEdit>("Edit_duty").setText("101");
     m.Edit_dutyExit();
     EXPECT_EQ(h.notifier.boxes.back().text, "Incorrect value, use value 0 - 100 %");
-    EXPECT_EQ(m.pwm->Edit_duty->text(), "40");
+    EXPECT_EQ(widget<QLineEdit>("Edit_duty").text(), "40");
 }
 
 TEST_F(ControlWindowTest, ADutyTheProgramSetIsNotRecorded) {
     m.Timer_pwmTimer();
-    m.Timer_OfflineMode.start();
-    m.windows().offlineEditor->CheckBoxOffline->setChecked(true);
+    timer("Timer_OfflineMode").start();
+    widget<QCheckBox>("CheckBoxOffline").setChecked(true);
     clear();
-    m.pwm->TrackBar_duty->setValue(25);
+    widget<QSlider>("TrackBar_duty").setValue(25);
     m.pwmState.DutyChanged = false;  // a change that did not come from the track bar's notification
     m.Timer_pwmTimer();
     EXPECT_EQ(h.sent(), Frames{proto::pwmDuty(25).frame});
-    m.pwm->TrackBar_duty->setValue(30);  // the user's change is recorded instead
+    widget<QSlider>("TrackBar_duty").setValue(30);  // the user's change is recorded instead
     m.Timer_pwmTimer();
     EXPECT_EQ(h.sent().size(), 1u);
     EXPECT_EQ(m.windows().offlineEditor->table.CommandCount, 1);
@@ -218,67 +215,68 @@ TEST_F(ControlWindowTest, ADutyTheProgramSetIsNotRecorded) {
 
 TEST_F(ControlWindowTest, StartStopAndTheIndicator) {
     m.Timer_pwmTimer();
-    QTest::mouseClick(mo.Button_start, Qt::LeftButton);
-    EXPECT_EQ(mo.Button_start->text(), "Stop");
+    QTest::mouseClick(&widget<QPushButton>("Button_start"), Qt::LeftButton);
+    EXPECT_EQ(widget<QPushButton>("Button_start").text(), "Stop");
     EXPECT_EQ(h.sent(), Frames{proto::motorStart().frame});
     m.Timer_pwmTimer();  // duty 0: the indicator blinks
-    EXPECT_TRUE(m.TimerNoStart.isActive());
-    m.pwm->TrackBar_duty->setValue(10);
+    EXPECT_TRUE(timer("TimerNoStart").isActive());
+    widget<QSlider>("TrackBar_duty").setValue(10);
     m.Timer_pwmTimer();
-    EXPECT_EQ(mo.Shape_start->color(), colors::Lime);
-    QTest::mouseClick(mo.Button_start, Qt::LeftButton);
-    EXPECT_EQ(mo.Button_start->text(), "Start");
+    EXPECT_EQ(widget<ui::ShapeWidget>("Shape_start").color(), colors::Lime);
+    QTest::mouseClick(&widget<QPushButton>("Button_start"), Qt::LeftButton);
+    EXPECT_EQ(widget<QPushButton>("Button_start").text(), "Start");
     EXPECT_EQ(h.sent().back(), proto::motorStop().frame);
     m.Timer_pwmTimer();
-    EXPECT_EQ(mo.Shape_start->color(), colors::ButtonFace);
+    EXPECT_EQ(widget<ui::ShapeWidget>("Shape_start").color(), colors::ButtonFace);
 }
 
 // ---- Direction, brakes, enable ----
 
 TEST_F(ControlWindowTest, BrakesAreExclusiveAndReleasingResendsTheDirection) {
-    QTest::mouseClick(mo.VrCheckLed1, Qt::LeftButton);
-    QTest::mouseClick(mo.VrCheckLed2, Qt::LeftButton);
+    QTest::mouseClick(&widget<ui::LedCheckBox>("VrCheckLed1"), Qt::LeftButton);
+    QTest::mouseClick(&widget<ui::LedCheckBox>("VrCheckLed2"), Qt::LeftButton);
     EXPECT_EQ(h.sent(), (Frames{proto::brake(true).frame, proto::brake(false).frame}));
-    EXPECT_FALSE(mo.VrCheckLed1->isChecked());
-    EXPECT_TRUE(shown(m.bridge->Shape2));
-    EXPECT_TRUE(shown(m.bridge->Label26));
-    EXPECT_FALSE(shown(m.bridge->Shape3));
-    QTest::mouseClick(mo.VrCheckLed2, Qt::LeftButton);  // off
-    EXPECT_FALSE(shown(m.bridge->Shape2));
+    EXPECT_FALSE(widget<ui::LedCheckBox>("VrCheckLed1").isChecked());
+    EXPECT_TRUE(shown("Shape2"));
+    EXPECT_TRUE(shown("Label26"));
+    EXPECT_FALSE(shown("Shape3"));
+    QTest::mouseClick(&widget<ui::LedCheckBox>("VrCheckLed2"), Qt::LeftButton);  // off
+    EXPECT_FALSE(shown("Shape2"));
     EXPECT_EQ(h.sent().back(), proto::rotation(true).frame);
 }
 
 TEST_F(ControlWindowTest, DirectionChangesSendRedrawAndReleaseTheBrake) {
     m.Draw_picture();
     EXPECT_EQ(visibleImage(), 2);
-    QTest::mouseClick(mo.VrCheckLed1, Qt::LeftButton);
+    QTest::mouseClick(&widget<ui::LedCheckBox>("VrCheckLed1"), Qt::LeftButton);
     clear();
-    QTest::mouseClick(mo.RadioButton_forward, Qt::LeftButton, {}, kOnIndicator);  // already selected: nothing
+    // Already selected: nothing.
+    QTest::mouseClick(&widget<QRadioButton>("RadioButton_forward"), Qt::LeftButton, {}, kOnIndicator);
     EXPECT_TRUE(h.sent().empty());
-    EXPECT_TRUE(mo.VrCheckLed1->isChecked());
-    QTest::mouseClick(mo.RadioButton_reverse, Qt::LeftButton, {}, kOnIndicator);
+    EXPECT_TRUE(widget<ui::LedCheckBox>("VrCheckLed1").isChecked());
+    QTest::mouseClick(&widget<QRadioButton>("RadioButton_reverse"), Qt::LeftButton, {}, kOnIndicator);
     EXPECT_EQ(h.sent(), Frames{proto::rotation(false).frame});
-    EXPECT_FALSE(mo.VrCheckLed1->isChecked());
-    EXPECT_FALSE(shown(m.bridge->Shape3));
+    EXPECT_FALSE(widget<ui::LedCheckBox>("VrCheckLed1").isChecked());
+    EXPECT_FALSE(shown("Shape3"));
     EXPECT_EQ(visibleImage(), 1);
-    EXPECT_EQ(m.bridge->Label_IN1->text(), "log 0");
-    EXPECT_EQ(m.bridge->Label_IN2->text(), "PWM");
+    EXPECT_EQ(widget<QLabel>("Label_IN1").text(), "log 0");
+    EXPECT_EQ(widget<QLabel>("Label_IN2").text(), "PWM");
 }
 
 TEST_F(ControlWindowTest, EnablePinClearsAndLocksTheRegisterViews) {
     m.DaughterBoard_Kestro();
     clear();
     m.Panel_EnableClick();
-    EXPECT_EQ(mo.Panel_Enable->text(), "Disabled");
-    EXPECT_EQ(ui::panelColor(mo.Panel_Enable), colors::Red);
-    EXPECT_EQ(mo.GroupBox_Enable->title(), "  EN pin = 0  ");
-    EXPECT_EQ(spi.FrameSPIRegister2->ReadValue(), 0x00);
-    EXPECT_FALSE(spi.FrameSPIRegister2->isEnabled());
+    EXPECT_EQ(widget<QLabel>("Panel_Enable").text(), "Disabled");
+    EXPECT_EQ(color("Panel_Enable"), colors::Red);
+    EXPECT_EQ(widget<QGroupBox>("GroupBox_Enable").title(), "  EN pin = 0  ");
+    EXPECT_EQ(reg(2).ReadValue(), 0x00);
+    EXPECT_FALSE(reg(2).isEnabled());
     EXPECT_EQ(h.sent(), Frames{proto::enablePin(0).frame});  // no register frame
     EXPECT_EQ(dlg.ComboBox2->currentIndex(), 0);             // mirrored into the dialog
     m.Panel_EnableClick();
-    EXPECT_EQ(mo.Panel_Enable->text(), "Enabled");
-    EXPECT_TRUE(spi.FrameSPIRegister2->isEnabled());
+    EXPECT_EQ(widget<QLabel>("Panel_Enable").text(), "Enabled");
+    EXPECT_TRUE(reg(2).isEnabled());
     EXPECT_EQ(h.sent().back(), proto::enablePin(1).frame);
 }
 
@@ -287,28 +285,28 @@ TEST_F(ControlWindowTest, EnablePinClearsAndLocksTheRegisterViews) {
 TEST_F(ControlWindowTest, TheFwBoxTogglesFreeWheelingHigh) {
     m.DaughterBoard_Kestro();
     clear();
-    QTest::mouseClick(spi.FrameSPIRegister2->bitBox[3], Qt::LeftButton);
-    EXPECT_EQ(spi.FrameSPIRegister2->bitBox[3]->text(), "1");
-    EXPECT_EQ(spi.FrameSPIRegister2->Label_hexvalue->text(), "[ 0x78 ]");
+    QTest::mouseClick(reg(2).bitBox[3], Qt::LeftButton);
+    EXPECT_EQ(reg(2).bitBox[3]->text(), "1");
+    EXPECT_EQ(reg(2).Label_hexvalue->text(), "[ 0x78 ]");
     EXPECT_EQ(h.sent(), (Frames{{3, 2, 0x78, 0, 0}}));
     EXPECT_EQ(texts(), std::vector<std::string>{"Kestro_REG2 [0x78]"});
-    EXPECT_TRUE(mo.RadioButton_high->isChecked());
+    EXPECT_TRUE(widget<QRadioButton>("RadioButton_high").isChecked());
     EXPECT_EQ(visibleImage(), 4);
     // Bits without a clickable box and disabled views ignore clicks.
-    QTest::mouseClick(spi.FrameSPIRegister2->bitBox[7], Qt::LeftButton);
-    spi.FrameSPIRegister1->setEnabled(false);
-    QTest::mouseClick(spi.FrameSPIRegister1->bitBox[0], Qt::LeftButton);
+    QTest::mouseClick(reg(2).bitBox[7], Qt::LeftButton);
+    reg(1).setEnabled(false);
+    QTest::mouseClick(reg(1).bitBox[0], Qt::LeftButton);
     EXPECT_EQ(h.sent().size(), 1u);
 }
 
 TEST_F(ControlWindowTest, DialogChangesRebuildAndSendAllThreeRegisters) {
     m.DaughterBoard_Kestro();
-    QTest::mouseClick(spi.FrameSPIRegister1->bitBox[5], Qt::LeftButton);  // OFF_CAL
+    QTest::mouseClick(reg(1).bitBox[5], Qt::LeftButton);  // OFF_CAL
     clear();
     dlg.ComboBox2->setCurrentIndex(3);
     emit dlg.ComboBox2->activated(3);  // the user picks "1000"
     EXPECT_EQ(h.sent(), (Frames{{3, 1, 0x04, 0, 0}, {3, 2, 0x30, 0, 0}, {3, 3, 0x00, 0, 0}}));
-    EXPECT_EQ(spi.FrameSPIRegister1->Label_hexvalue->text(), "[ 0x04 ]");  // OFF_CAL is gone
+    EXPECT_EQ(reg(1).Label_hexvalue->text(), "[ 0x04 ]");  // OFF_CAL is gone
     clear();
     dlg.ComboBox4->setCurrentIndex(4);
     dlg.ComboBox5->setCurrentIndex(2);
@@ -336,10 +334,10 @@ TEST_F(ControlWindowTest, OnlyMouseReleasesOnTheDialogSend) {
 TEST_F(ControlWindowTest, FreeWheelingReleaseSendsTheRegistersAndRedraws) {
     m.DaughterBoard_Kestro();
     clear();
-    QTest::mouseClick(mo.RadioButton_high, Qt::LeftButton, {}, kOnIndicator);
+    QTest::mouseClick(&widget<QRadioButton>("RadioButton_high"), Qt::LeftButton, {}, kOnIndicator);
     EXPECT_EQ(h.sent(), (Frames{{3, 1, 0x04, 0, 0}, {3, 2, 0x78, 0, 0}, {3, 3, 0x00, 0, 0}}));
     EXPECT_EQ(visibleImage(), 4);
-    EXPECT_EQ(m.bridge->Label_IN1->text(), "log 1");
+    EXPECT_EQ(widget<QLabel>("Label_IN1").text(), "log 1");
     clear();
     m.RadioButton_highMouseUp();  // a release over the selected button sends again
     EXPECT_EQ(h.sent().size(), 3u);
@@ -347,34 +345,32 @@ TEST_F(ControlWindowTest, FreeWheelingReleaseSendsTheRegistersAndRedraws) {
 
 TEST_F(ControlWindowTest, ReadStatusEndsThePeriodicRead) {
     m.Button_Kestro_ReadStatusClick();
-    EXPECT_FALSE(spi.CheckBox_ReadStatusPeriodically_Kestro->isChecked());
+    EXPECT_FALSE(widget<QCheckBox>("CheckBox_ReadStatusPeriodically_Kestro").isChecked());
     EXPECT_EQ(h.sent(), Frames{proto::spiStatusReg().frame});
 }
 
 // ---- Flags and clear buttons ----
 
 TEST_F(ControlWindowTest, FlagPanelsFollowTheStatusViews) {
-    auto reply = [&](std::initializer_list<uint8_t> b) {
-        h.adapter.queue(b);
-        m.Timer_RxTimer();
+    auto lit = [&](const char* p) {
+        return color(p) == colors::Red && ui::panelTextColor(&widget<QLabel>(p)) == colors::White;
     };
-    auto lit = [](QLabel* p) { return ui::panelColor(p) == colors::Red && ui::panelTextColor(p) == colors::White; };
     reply({3, 0x41, 0, 0x10, 0});
-    EXPECT_TRUE(lit(m.kestroDiag->Panel_ThermalShutDown));
-    EXPECT_FALSE(lit(m.kestroDiag->Panel_ThermalWarning));
+    EXPECT_TRUE(lit("Panel_ThermalShutDown"));
+    EXPECT_FALSE(lit("Panel_ThermalWarning"));
     reply({3, 0x40, 0, 0x00, 0xF0});
-    EXPECT_FALSE(lit(m.kestroDiag->Panel_ThermalShutDown));
-    EXPECT_TRUE(lit(m.kestroDiag->Panel_OverCurrent));
+    EXPECT_FALSE(lit("Panel_ThermalShutDown"));
+    EXPECT_TRUE(lit("Panel_OverCurrent"));
     reply({3, 0x41, 0, 0x00, 0x00});  // not a status reply: the status register is kept
-    EXPECT_TRUE(lit(m.kestroDiag->Panel_OverCurrent));
+    EXPECT_TRUE(lit("Panel_OverCurrent"));
     reply({3, 0x40, 0, 0x00, 0x03});
-    EXPECT_FALSE(lit(m.kestroDiag->Panel_OverCurrent));
-    EXPECT_TRUE(lit(m.kestroDiag->Panel_ChargePump));
-    EXPECT_TRUE(lit(m.kestroDiag->Panel_OverTempExt));
+    EXPECT_FALSE(lit("Panel_OverCurrent"));
+    EXPECT_TRUE(lit("Panel_ChargePump"));
+    EXPECT_TRUE(lit("Panel_OverTempExt"));
     clear();
     m.Button_ClearErrorFlagClick();
     EXPECT_EQ(h.sent(), Frames{proto::clearErrorFlag().frame});
-    EXPECT_TRUE(lit(m.kestroDiag->Panel_ChargePump));  // repainted only by the next reply
+    EXPECT_TRUE(lit("Panel_ChargePump"));  // repainted only by the next reply
 }
 
 TEST_F(ControlWindowTest, ClearFaultsPaintsTheHalfBridgePanelsAtOnceEvenWithTheLinkDown) {
@@ -382,8 +378,8 @@ TEST_F(ControlWindowTest, ClearFaultsPaintsTheHalfBridgePanelsAtOnceEvenWithTheL
     m.Timer_RxTimer();
     h.adapter.failing.insert(Op::Write);
     m.BtnClearfaultsClick();
-    for (QLabel* p : {m.dralm->Panel_FAULT_OUTA, m.dralm->PanelOT_OUTA, m.dralm->PanelOC_OUTB})
-        EXPECT_EQ(ui::panelColor(p), colors::Light3D);
+    for (const char* p : {"Panel_FAULT_OUTA", "PanelOT_OUTA", "PanelOC_OUTB"})
+        EXPECT_EQ(color(p), colors::Light3D) << p;
     EXPECT_EQ(m.boardLink().counters().WriteErrorCount, 1);
 }
 

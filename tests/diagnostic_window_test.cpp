@@ -12,7 +12,7 @@
 #include "link/ui/diagnostic_area.h"
 #include "link/ui/port_config_dialog.h"
 #include "profiles/ui/offline_cmd_editor.h"
-#include "support/window_harness.h"
+#include "support/window_test.h"
 
 using namespace hb;
 using namespace hb::test;
@@ -20,29 +20,26 @@ using Frames = std::vector<proto::Frame>;
 
 namespace {
 
-class DiagnosticWindowTest : public ::testing::Test {
+class DiagnosticWindowTest : public WindowTest {
 protected:
-    WindowHarness h;
-    app::TForm_Main& m = h.main;
-    link::DiagnosticArea& d = *m.diag;
-
     void SetUp() override {
-        h.adapter.answerBoardTest();
-        m.OpenPort();
-        h.adapter.writes.clear();
-        d.Memo_Tx->clear();
-        d.Memo_Rx->clear();
+        connectBoard();
+        txLog().clear();
+        rxLog().clear();
     }
+    // Send rows 1..4 are the edits Edit1..5, Edit11..15, Edit16..20 and Edit21..25.
     void row(int r, std::array<const char*, 5> texts) {
-        for (int k = 0; k < 5; ++k) d.sendEdits[r][k]->setText(texts[k]);
+        const int first[] = {1, 11, 16, 21};
+        for (int k = 0; k < 5; ++k) widget<QLineEdit>(qPrintable(QString("Edit%1").arg(first[r] + k))).setText(texts[k]);
     }
+    QPushButton& button(const char* name) const { return widget<QPushButton>(name); }
 };
 
 TEST_F(DiagnosticWindowTest, SendRowsSendAnyFiveBytesOrExplain) {
     row(0, {"AB", "cd", "EF", "01", "23"});
     m.Button_SendClick();
     EXPECT_EQ(h.sent(), (Frames{{0xAB, 0xCD, 0xEF, 0x01, 0x23}}));
-    EXPECT_EQ(d.Memo_Tx->lines(), QStringList{" AB CD EF 01 23  ->  Command"});
+    EXPECT_EQ(txLog().lines(), QStringList{" AB CD EF 01 23  ->  Command"});
     row(3, {"01", "0C", "00", "00", "0"});
     m.Button4Click();
     ASSERT_EQ(h.notifier.boxes.size(), 1u);
@@ -61,22 +58,22 @@ TEST_F(DiagnosticWindowTest, SendRowsSendAnyFiveBytesOrExplain) {
 }
 
 TEST_F(DiagnosticWindowTest, FilterAndPauseAreNeverBothDown) {
-    d.SpeedButton_Filter->click();
-    EXPECT_TRUE(d.SpeedButton_Filter->isChecked());
-    d.SpeedButtonPause->click();
-    EXPECT_TRUE(d.SpeedButtonPause->isChecked());
-    EXPECT_FALSE(d.SpeedButton_Filter->isChecked());
-    d.SpeedButton_Filter->click();
-    EXPECT_FALSE(d.SpeedButtonPause->isChecked());
+    button("SpeedButton_Filter").click();
+    EXPECT_TRUE(button("SpeedButton_Filter").isChecked());
+    button("SpeedButtonPause").click();
+    EXPECT_TRUE(button("SpeedButtonPause").isChecked());
+    EXPECT_FALSE(button("SpeedButton_Filter").isChecked());
+    button("SpeedButton_Filter").click();
+    EXPECT_FALSE(button("SpeedButtonPause").isChecked());
     // A pattern edit holding something other than "xx" or upper-case hex matches nothing.
-    d.filterEdits[1]->setText("0c");
+    widget<QLineEdit>("Edit7").setText("0c");
     h.adapter.queue({1, 0x0C, 0, 0, 0});
     m.Timer_RxTimer();
-    EXPECT_TRUE(d.Memo_Rx->lines().isEmpty());
-    d.filterEdits[1]->setText("0C");
+    EXPECT_TRUE(rxLog().lines().isEmpty());
+    widget<QLineEdit>("Edit7").setText("0C");
     h.adapter.queue({1, 0x0C, 0, 0, 0});
     m.Timer_RxTimer();
-    EXPECT_EQ(d.Memo_Rx->lineCount(), 1);
+    EXPECT_EQ(rxLog().lineCount(), 1);
 }
 
 TEST_F(DiagnosticWindowTest, ClearResetsLogsAndCountersButNotTheLeftover) {
@@ -86,13 +83,13 @@ TEST_F(DiagnosticWindowTest, ClearResetsLogsAndCountersButNotTheLeftover) {
     h.adapter.queue({1, 0x0C, 0, 0, 0, 7});
     m.Timer_RxTimer();
     m.Timer_RxTimer();  // the stale byte is purged
-    EXPECT_FALSE(d.Label_Purge->isHidden());
+    EXPECT_TRUE(shown("Label_Purge"));
     m.Button_ClearMemoClick();
-    for (QLabel* l : {d.Label_Tx_Value, d.Label_Rx_Value, d.Label_Purge_Value, d.Label_WriteError_Value})
-        EXPECT_EQ(l->text(), "0");
-    for (QLabel* l : {d.Label_Purge, d.Label_WriteError, d.Label_ReadError}) EXPECT_TRUE(l->isHidden());
-    EXPECT_TRUE(d.Memo_Tx->lines().isEmpty());
-    EXPECT_TRUE(d.Memo_Rx->lines().isEmpty());
+    for (const char* l : {"Label_Tx_Value", "Label_Rx_Value", "Label_Purge_Value", "Label_WriteError_Value"})
+        EXPECT_EQ(text(l), "0") << l;
+    for (const char* l : {"Label_Purge", "Label_WriteError", "Label_ReadError"}) EXPECT_FALSE(shown(l)) << l;
+    EXPECT_TRUE(txLog().lines().isEmpty());
+    EXPECT_TRUE(rxLog().lines().isEmpty());
     EXPECT_EQ(m.boardLink().counters().RxCount, 0);
 }
 
@@ -103,7 +100,7 @@ TEST_F(DiagnosticWindowTest, PortSettingsApplyAtOnce) {
     p.ComboBox_BaudRate->setCurrentIndex(10);
     EXPECT_EQ(m.boardLink().settings().BaudRate, 115200);
     EXPECT_EQ(h.adapter.baud, 115200);
-    EXPECT_EQ(m.Label_BaudRate->text(), " Baud Rate : 115200");
+    EXPECT_EQ(text("Label_BaudRate"), " Baud Rate : 115200");
     p.ComboBox_StopBits->setCurrentIndex(1);
     EXPECT_EQ(h.adapter.stopBits, 2);
     EXPECT_EQ(h.adapter.dataBits, 8);
@@ -122,36 +119,36 @@ TEST_F(DiagnosticWindowTest, PortSettingsApplyAtOnce) {
 TEST_F(DiagnosticWindowTest, DeviceInfoListsTheAdapter) {
     h.adapter.info = {0, 0x1D5F4A21, "A1B2", "H-Bridge"};
     m.Button_DeviceInfoClick();
-    EXPECT_EQ(d.Memo_Rx->toPlainText(),
+    EXPECT_EQ(rxLog().toPlainText(),
               " Device : FT232BM\n VID : 1D5F\n PID : 4A21\n Serial number : A1B2\n Description : H-Bridge\n");
     h.adapter.info.type = 9;
     m.Button_DeviceInfoClick();
-    EXPECT_EQ(d.Memo_Rx->lines().first(), " VID : 1D5F");
+    EXPECT_EQ(rxLog().lines().first(), " VID : 1D5F");
     h.adapter.info.type = adapter::kTypeUnknown;  // an adapter that reports neither type nor id
     h.adapter.info.idKnown = false;
     m.Button_DeviceInfoClick();
-    EXPECT_EQ(d.Memo_Rx->lines(), (QStringList{" Serial number : A1B2", " Description : H-Bridge"}));
+    EXPECT_EQ(rxLog().lines(), (QStringList{" Serial number : A1B2", " Description : H-Bridge"}));
     h.adapter.failing.insert(Op::GetDeviceInfo);
     m.Button_DeviceInfoClick();  // nothing happens
-    EXPECT_EQ(d.Memo_Rx->lines().first(), " Serial number : A1B2");
+    EXPECT_EQ(rxLog().lines().first(), " Serial number : A1B2");
     // Control bytes in the adapter's texts are shown escaped, each line kept whole.
     h.adapter.failing.clear();
     h.adapter.info.serial = "A1\aB2\n";
     h.adapter.info.description = "H-\x1B" "Bridge";
     m.Button_DeviceInfoClick();
-    EXPECT_EQ(d.Memo_Rx->lines(), (QStringList{" Serial number : A1\\x07B2\\x0A", " Description : H-\\x1BBridge"}));
+    EXPECT_EQ(rxLog().lines(), (QStringList{" Serial number : A1\\x07B2\\x0A", " Description : H-\\x1BBridge"}));
 }
 
 TEST_F(DiagnosticWindowTest, ReadThenWriteRoundTripsTheUserArea) {
     h.adapter.eeprom = {0x12, 0xAB, 0x00};
     m.Button_ReadEEpromClick();
-    EXPECT_EQ(d.Memo_Rx->toPlainText(), "EEPROM user area = 3 bytes :\n( 12 AB 00 )\n");
-    d.Memo_Rx->setPlainText("EEPROM user area = 3 bytes :\n( 7f ab 01 )\n");  // edited, lower case
+    EXPECT_EQ(rxLog().toPlainText(), "EEPROM user area = 3 bytes :\n( 12 AB 00 )\n");
+    rxLog().setPlainText("EEPROM user area = 3 bytes :\n( 7f ab 01 )\n");  // edited, lower case
     h.adapter.queue({1, 0x0C, 0, 0, 0});  // frames keep arriving meanwhile
     m.Timer_RxTimer();
     m.Button_WriteEEpromClick();
     EXPECT_EQ(h.adapter.eeprom, (std::vector<uint8_t>{0x7F, 0xAB, 0x01}));
-    EXPECT_EQ(d.Memo_Rx->lines().last(), "Write to EEPROM = OK");
+    EXPECT_EQ(rxLog().lines().last(), "Write to EEPROM = OK");
 }
 
 TEST_F(DiagnosticWindowTest, WriteRefusalsAndFailures) {
@@ -169,23 +166,23 @@ TEST_F(DiagnosticWindowTest, WriteRefusalsAndFailures) {
     for (const Row& r : rows) {
         h.adapter.eeprom = {1, 2, 3};
         h.adapter.failing = {r.failing.begin(), r.failing.end()};
-        d.Memo_Rx->setPlainText(r.text);
+        rxLog().setPlainText(r.text);
         m.Button_WriteEEpromClick();
-        EXPECT_EQ(d.Memo_Rx->lines().last(), r.answer) << r.text;
+        EXPECT_EQ(rxLog().lines().last(), r.answer) << r.text;
         EXPECT_EQ(h.adapter.eeprom, (std::vector<uint8_t>{1, 2, 3})) << r.text;
     }
     h.adapter.failing = {Op::EeRead};
-    d.Memo_Rx->setPlainText(" 01 0C 00 00 00  ->  VBat\n");
+    rxLog().setPlainText(" 01 0C 00 00 00  ->  VBat\n");
     m.Button_ReadEEpromClick();
-    EXPECT_EQ(d.Memo_Rx->lines(), (QStringList{" 01 0C 00 00 00  ->  VBat", "EEPROM read failed!"}));
+    EXPECT_EQ(rxLog().lines(), (QStringList{" 01 0C 00 00 00  ->  VBat", "EEPROM read failed!"}));
 }
 
 TEST_F(DiagnosticWindowTest, ALargerUserAreaReadsOnly64BytesAndRefusesTheWriteBack) {
     h.adapter.eeprom = std::vector<uint8_t>(100, 0x5A);
     m.Button_ReadEEpromClick();
-    EXPECT_EQ(d.Memo_Rx->lines().first(), "EEPROM user area = 64 bytes :");
+    EXPECT_EQ(rxLog().lines().first(), "EEPROM user area = 64 bytes :");
     m.Button_WriteEEpromClick();
-    EXPECT_EQ(d.Memo_Rx->lines().last(), "Write to EEPROM not successful !");
+    EXPECT_EQ(rxLog().lines().last(), "Write to EEPROM not successful !");
 }
 
 TEST_F(DiagnosticWindowTest, LongResultsWrapOnScreenOnlyAndStayInSight) {
@@ -197,18 +194,18 @@ TEST_F(DiagnosticWindowTest, LongResultsWrapOnScreenOnlyAndStayInSight) {
     m.Button_ReadEEpromClick();
     QCoreApplication::processEvents();
     // One text line of 64 bytes, wrapped over several screen lines, nothing to scroll sideways.
-    ASSERT_EQ(d.Memo_Rx->lineCount(), 2);
-    EXPECT_EQ(d.Memo_Rx->lines()[1].size(), 2 + 64 * 3 + 1);
-    EXPECT_GT(d.Memo_Rx->document()->findBlockByNumber(1).layout()->lineCount(), 1);
-    EXPECT_EQ(d.Memo_Rx->horizontalScrollBar()->maximum(), 0);
+    ASSERT_EQ(rxLog().lineCount(), 2);
+    EXPECT_EQ(rxLog().lines()[1].size(), 2 + 64 * 3 + 1);
+    EXPECT_GT(rxLog().document()->findBlockByNumber(1).layout()->lineCount(), 1);
+    EXPECT_EQ(rxLog().horizontalScrollBar()->maximum(), 0);
     // Write EE reads the bytes back from that line; its answer is in sight at the end.
     h.adapter.eeprom.assign(64, 0);
     m.Button_WriteEEpromClick();
     QCoreApplication::processEvents();
     EXPECT_EQ(h.adapter.eeprom, area);
-    EXPECT_EQ(d.Memo_Rx->lines().last(), "Write to EEPROM = OK");
-    EXPECT_EQ(d.Memo_Rx->verticalScrollBar()->value(), d.Memo_Rx->verticalScrollBar()->maximum());
-    EXPECT_EQ(d.Memo_Rx->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(rxLog().lines().last(), "Write to EEPROM = OK");
+    EXPECT_EQ(rxLog().verticalScrollBar()->value(), rxLog().verticalScrollBar()->maximum());
+    EXPECT_EQ(rxLog().horizontalScrollBar()->value(), 0);
 }
 
 }  // namespace

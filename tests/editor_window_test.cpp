@@ -18,7 +18,7 @@
 #include "profiles/profile_file.h"
 #include "profiles/ui/offline_cmd_editor.h"
 #include "support/temp_dir.h"
-#include "support/window_harness.h"
+#include "support/window_test.h"
 
 using namespace hb;
 using namespace hb::test;
@@ -27,21 +27,17 @@ using Row = profiles::ProfileTable::Row;
 
 namespace {
 
-class EditorWindowTest : public ::testing::Test {
+class EditorWindowTest : public WindowTest {
 protected:
-    WindowHarness h;
-    app::TForm_Main& m = h.main;
     profiles::TForm_OfflineCmdEditor& ed = *m.windows().offlineEditor;
     profiles::ProfileTable& t = ed.table;
     TempDir tmp{"hbridge-editor"};
     const std::string dir = tmp.path;
 
     void SetUp() override {
-        h.adapter.answerBoardTest();
-        m.OpenPort();
-        h.adapter.writes.clear();
+        connectBoard();
         h.waiter.steps.clear();
-        m.diag->Memo_Tx->clear();
+        txLog().clear();
         ASSERT_FALSE(dir.empty());
     }
     void record() {
@@ -53,30 +49,30 @@ protected:
 
 TEST_F(EditorWindowTest, EnteringAndLeavingDrivingProfileMode) {
     m.Mode_OfflineClick();
-    EXPECT_TRUE(m.Mode_Offline->isChecked());
-    EXPECT_FALSE(m.Mode_Online->isChecked());
-    EXPECT_TRUE(m.Timer_OfflineMode.isActive());
-    EXPECT_FALSE(m.Timer_DIA_REG.isActive());
+    EXPECT_TRUE(action("Mode_Offline").isChecked());
+    EXPECT_FALSE(action("Mode_Online").isChecked());
+    EXPECT_TRUE(timer("Timer_OfflineMode").isActive());
+    EXPECT_FALSE(timer("Timer_DIA_REG").isActive());
     EXPECT_TRUE(ed.isVisible());
     EXPECT_TRUE(m.snappingAttached());
     EXPECT_TRUE(h.sent().empty());  // nothing goes to the board
     EXPECT_EQ(t.cell(0, 1), "D_ID");  // the show handler reset the empty table
     m.Timer_OfflineModeTimer();
-    EXPECT_TRUE(!m.Label_OfflineMode->isHidden());
+    EXPECT_TRUE(shown("Label_OfflineMode"));
     m.Timer_OfflineModeTimer();
-    EXPECT_TRUE(m.Label_OfflineMode->isHidden());
+    EXPECT_FALSE(shown("Label_OfflineMode"));
 
     m.Mode_OnlineClick();
-    EXPECT_TRUE(m.Mode_Online->isChecked());
-    EXPECT_FALSE(m.Timer_OfflineMode.isActive());
-    EXPECT_TRUE(m.Timer_DIA_REG.isActive());
+    EXPECT_TRUE(action("Mode_Online").isChecked());
+    EXPECT_FALSE(timer("Timer_OfflineMode").isActive());
+    EXPECT_TRUE(timer("Timer_DIA_REG").isActive());
     EXPECT_FALSE(ed.isVisible());
     EXPECT_EQ(h.sent().front(), proto::stopOffline().frame);  // the handshake reaches the board
 }
 
 TEST_F(EditorWindowTest, RecordingCapturesCommandsButNotMeasurements) {
     record();
-    QTest::mouseClick(m.motion->Button_start, Qt::LeftButton);
+    QTest::mouseClick(&widget<QPushButton>("Button_start"), Qt::LeftButton);
     m.TimerMeasurementTimer();
     EXPECT_EQ(t.row(1), (Row{"0", "0x01", "0x01", "0x03", "0x00", "0x01", "  ->  Motor Start"}));
     EXPECT_EQ(t.CommandCount, 1);
@@ -240,7 +236,7 @@ TEST_F(EditorWindowTest, OnlinePlaybackSendsARowPerTickAndWaitsOnDelays) {
     EXPECT_EQ(ed.Button_Play->text(), "Play Online");
     EXPECT_FALSE(ed.TimerSendOnlineCommand.isActive());
     EXPECT_EQ(ed.ProgressBar1->value(), 2);
-    EXPECT_EQ(m.diag->Memo_Tx->lines().size(), 4);
+    EXPECT_EQ(txLog().lines().size(), 4);
 }
 
 TEST_F(EditorWindowTest, OfflineControlsDownloadStartAndStopTheBoard) {

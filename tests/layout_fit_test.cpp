@@ -21,7 +21,7 @@
 #include "link/ui/port_config_dialog.h"
 #include "monitor/ui/monitor_windows.h"
 #include "profiles/ui/offline_cmd_editor.h"
-#include "support/window_harness.h"
+#include "support/window_test.h"
 
 using namespace hb;
 
@@ -68,11 +68,7 @@ QStringList captionsThatDoNotFit(QWidget* window) {
     return bad;
 }
 
-class LayoutFit : public ::testing::Test {
-protected:
-    test::WindowHarness h;
-    app::TForm_Main& m = h.main;
-};
+using LayoutFit = test::WindowTest;
 
 TEST_F(LayoutFit, EveryCaptionOfEveryWindowFits) {
     const app::SecondaryWindows& s = m.windows();
@@ -97,13 +93,15 @@ TEST_F(LayoutFit, EveryCaptionOfEveryWindowFits) {
 // The diagram's captions stand where every bridge picture is empty or filled
 // (a gate-control box, the motor): never on a leg, a wire or a current path.
 TEST_F(LayoutFit, DiagramCaptionsCoverNoLineOfAnyPicture) {
-    control::BridgeDiagram& d = *m.bridge;
-    for (QLabel* picture : d.Image_H_Bridge) {
+    const QWidget& d = widget<QWidget>("BridgeDiagram");
+    for (const char* name : {"Image_H_Bridge_1", "Image_H_Bridge_2", "Image_H_Bridge_3", "Image_H_Bridge_4"}) {
+        const QLabel* picture = &widget<QLabel>(name);
         const QImage image = picture->pixmap().toImage();
         for (QLabel* l : d.findChildren<QLabel*>()) {
             const QString text = l->text();
             // The brake marks are overlays, and "M" stands on the motor with the current path through it.
-            if (text.isEmpty() || text == "M" || l == d.Label26 || l == d.Label27) continue;
+            if (text.isEmpty() || text == "M" || l == &widgetIn<QLabel>(d, "Label26") || l == &widgetIn<QLabel>(d, "Label27"))
+                continue;
             const QRect r = QFontMetrics(l->font()).boundingRect(l->geometry(), int(l->alignment()), text);
             int covered = 0;
             for (int y = r.top(); y <= r.bottom(); ++y)

@@ -19,7 +19,7 @@
 #include "monitor/ui/monitor_groups.h"
 #include "monitor/ui/monitor_windows.h"
 #include "profiles/ui/offline_cmd_editor.h"
-#include "support/window_harness.h"
+#include "support/window_test.h"
 #include "ui/widgets.h"
 #include "util/error.h"
 
@@ -29,26 +29,10 @@ namespace colors = hb::ui::colors;
 
 namespace {
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public WindowTest {
 protected:
-    WindowHarness h;
-    app::TForm_Main& m = h.main;
-
-    QStringList txLines() const { return m.diag->Memo_Tx->lines(); }
-    QStringList rxLines() const { return m.diag->Memo_Rx->lines(); }
-    bool shown(const char* name) const {
-        auto* w = h.find<QWidget>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w && !w->isHidden();
-    }
-    QString text(const char* name) const {
-        if (auto* l = h.find<QLabel>(name)) return l->text();
-        if (auto* e = h.find<QLineEdit>(name)) return e->text();
-        if (auto* b = h.find<QAbstractButton>(name)) return b->text();
-        if (auto* g = h.find<QGroupBox>(name)) return g->title();
-        ADD_FAILURE() << "no control " << name;
-        return {};
-    }
+    QStringList txLines() const { return txLog().lines(); }
+    QStringList rxLines() const { return rxLog().lines(); }
 };
 
 TEST_F(MainWindowTest, StartStateOfTheStatusBarMenusAndIndicators) {
@@ -58,28 +42,29 @@ TEST_F(MainWindowTest, StartStateOfTheStatusBarMenusAndIndicators) {
     EXPECT_EQ(m.statusText(2), " GUI rev 1.2");
     EXPECT_EQ(m.statusText(3), " Mivra rev -.-");
 
-    struct MenuItem { QAction* a; const char* caption; bool visible, checked; };
-    for (const MenuItem& i : {MenuItem{m.Configuration1, "Port &configuration", false, false},
-                              MenuItem{m.ResetCommunication1, "Reset Communication", true, false},
-                              MenuItem{m.Kestro, "Kestro", false, false},
-                              MenuItem{m.Pivon, "Torq71A", true, false},
-                              MenuItem{m.Dralm, "Torq73A-E", true, false},
-                              MenuItem{m.Torq72AE1, "Torq72A-E", true, false},
-                              MenuItem{m.Mode_Online, "Online", true, true},
-                              MenuItem{m.Mode_Offline, "Active Driving Profile..", true, false},
-                              MenuItem{m.About1, "&About", true, false}}) {
-        EXPECT_EQ(i.a->text(), i.caption);
-        EXPECT_EQ(i.a->isVisible(), i.visible) << i.caption;
-        EXPECT_EQ(i.a->isChecked(), i.checked) << i.caption;
+    struct MenuItem { const char* name; const char* caption; bool visible, checked; };
+    for (const MenuItem& i : {MenuItem{"Configuration1", "Port &configuration", false, false},
+                              MenuItem{"ResetCommunication1", "Reset Communication", true, false},
+                              MenuItem{"Kestro", "Kestro", false, false},
+                              MenuItem{"Pivon", "Torq71A", true, false},
+                              MenuItem{"Dralm", "Torq73A-E", true, false},
+                              MenuItem{"Torq72AE1", "Torq72A-E", true, false},
+                              MenuItem{"Mode_Online", "Online", true, true},
+                              MenuItem{"Mode_Offline", "Active Driving Profile..", true, false},
+                              MenuItem{"About1", "&About", true, false}}) {
+        const QAction& a = action(i.name);
+        EXPECT_EQ(a.text(), i.caption);
+        EXPECT_EQ(a.isVisible(), i.visible) << i.caption;
+        EXPECT_EQ(a.isChecked(), i.checked) << i.caption;
     }
 
-    EXPECT_EQ(m.Shape_LedBoard->color(), colors::ButtonFace);
+    EXPECT_EQ(widget<ui::ShapeWidget>("Shape_LedBoard").color(), colors::ButtonFace);
     EXPECT_TRUE(shown("Label_NoConnection"));
     EXPECT_EQ(text("Label_NoConnection"), "   No connection   ");
-    EXPECT_EQ(ui::panelColor(m.Label_NoConnection), colors::Red);
-    EXPECT_EQ(ui::panelTextColor(m.Label_NoConnection), colors::White);
+    EXPECT_EQ(color("Label_NoConnection"), colors::Red);
+    EXPECT_EQ(ui::panelTextColor(&widget<QLabel>("Label_NoConnection")), colors::White);
     EXPECT_EQ(text("Label_BaudRate"), "Baud Rate : 38400");
-    EXPECT_EQ(m.motion->Shape_start->color(), colors::ButtonFace);
+    EXPECT_EQ(widget<ui::ShapeWidget>("Shape_start").color(), colors::ButtonFace);
 }
 
 TEST_F(MainWindowTest, StartStateOfTheControlGroups) {
@@ -112,24 +97,24 @@ TEST_F(MainWindowTest, StartStateOfTheControlGroups) {
         EXPECT_EQ(text(c.name), c.text) << c.name;
 
     for (const char* hidden : {"GroupBoxBrake", "GroupBox_Cordax", "GroupBox_Enable", "Label_Driver", "Label8",
-                               "Button_temp", "Label_OfflineMode", "Shape2", "Shape3", "Label26", "Label27",
-                               "Label_Purge", "Label_Purge_Value", "Label_WriteError", "Label_WriteError_Value",
+                               "Button_temp", "Label_OfflineMode", "Shape2", "Shape3", "Label26",
+                               "BridgeDiagram/Label27", "Label_Purge", "Label_Purge_Value", "Label_WriteError", "Label_WriteError_Value",
                                "Label_ReadError", "Label_ReadError_Value", "Image_H_Bridge_1", "Image_H_Bridge_2",
                                "Image_H_Bridge_3"})
         EXPECT_FALSE(shown(hidden)) << hidden;
     for (const char* visible : {"Image_H_Bridge_4", "Panel_Dralm_Diagnostic", "Button_config", "GroupBox3",
                                 "Shape_status_Kestro"})
         EXPECT_TRUE(shown(visible)) << visible;
-    EXPECT_TRUE(h.find<QCheckBox>("CheckBox_ReadStatusPeriodically_Kestro")->isChecked());
-    EXPECT_TRUE(h.find<QAbstractButton>("RadioButton_forward")->isChecked());
-    EXPECT_TRUE(h.find<QAbstractButton>("RadioButton_low")->isChecked());
-    EXPECT_TRUE(h.find<QAbstractButton>("RadioButton2")->isChecked());
-    EXPECT_EQ(h.find<QSlider>("TrackBar_freq")->value(), 1250);
-    EXPECT_EQ(h.find<QLineEdit>("Edit1")->maxLength(), 2);
+    EXPECT_TRUE(widget<QCheckBox>("CheckBox_ReadStatusPeriodically_Kestro").isChecked());
+    EXPECT_TRUE(widget<QAbstractButton>("RadioButton_forward").isChecked());
+    EXPECT_TRUE(widget<QAbstractButton>("RadioButton_low").isChecked());
+    EXPECT_TRUE(widget<QAbstractButton>("GroupBoxBrake/RadioButton2").isChecked());
+    EXPECT_EQ(widget<QSlider>("TrackBar_freq").value(), 1250);
+    EXPECT_EQ(widget<QLineEdit>("Edit1").maxLength(), 2);
     // The pre-driver area waits for a Kestro profile: the window starts narrow and
     // asks no pre-driver for its status, whatever board answers the board test.
     for (const char* kestroOnly : {"Panel_Kestro_SPI", "Panel_Kestro_Diagnostic"})
-        EXPECT_TRUE(h.find<QWidget>(kestroOnly)->isHidden()) << kestroOnly;
+        EXPECT_TRUE(widget<QWidget>(kestroOnly).isHidden()) << kestroOnly;
     EXPECT_EQ(m.width(), app::TForm_Main::kNarrowWidth);
     EXPECT_EQ(m.height(), app::TForm_Main::kNormalHeight);
     m.Timer_DIA_REGTimer();
@@ -137,12 +122,12 @@ TEST_F(MainWindowTest, StartStateOfTheControlGroups) {
 }
 
 TEST_F(MainWindowTest, TimersHaveTheirIntervalsAndStartStates) {
-    struct T { QTimer* t; int ms; bool running; };
-    for (const T& t : {T{&m.Timer_Rx, 200, true}, T{&m.Timer_pwm, 100, true}, T{&m.Timer_DIA_REG, 300, true},
-                       T{&m.Timer_ResetStatus, 150, false}, T{&m.Timer_OfflineMode, 500, false},
-                       T{&m.TimerNoStart, 1000, false}, T{&m.TimerMeasurement, 50, false}}) {
-        EXPECT_EQ(t.t->interval(), t.ms) << t.t->objectName().toStdString();
-        EXPECT_EQ(t.t->isActive(), t.running) << t.t->objectName().toStdString();
+    struct T { const char* name; int ms; bool running; };
+    for (const T& t : {T{"Timer_Rx", 200, true}, T{"Timer_pwm", 100, true}, T{"Timer_DIA_REG", 300, true},
+                       T{"Timer_ResetStatus", 150, false}, T{"Timer_OfflineMode", 500, false},
+                       T{"TimerNoStart", 1000, false}, T{"TimerMeasurement", 50, false}}) {
+        EXPECT_EQ(timer(t.name).interval(), t.ms) << t.name;
+        EXPECT_EQ(timer(t.name).isActive(), t.running) << t.name;
     }
 }
 
@@ -178,11 +163,11 @@ TEST_F(MainWindowTest, FormShowConnectsRunsTheHandshakeAndStartsTheRotation) {
     EXPECT_EQ(txLines().first(), " 01 10 03 00 00  ->  Stop Offline");
     EXPECT_EQ(m.statusText(0), " Board connected");
     EXPECT_EQ(m.statusText(3), " Mivra rev 1.2");
-    EXPECT_EQ(m.Shape_LedBoard->color(), colors::Lime);
+    EXPECT_EQ(widget<ui::ShapeWidget>("Shape_LedBoard").color(), colors::Lime);
     EXPECT_TRUE(m.configurationEnabled());
     EXPECT_EQ(text("Label_BaudRate"), " Baud Rate : 19200");
     EXPECT_FALSE(shown("Label_NoConnection"));
-    EXPECT_TRUE(m.TimerMeasurement.isActive());
+    EXPECT_TRUE(timer("TimerMeasurement").isActive());
     EXPECT_EQ(m.board().DaughterBoardCode, 2);  // the Pivon profile applied after the handshake
     EXPECT_EQ(m.width(), app::TForm_Main::kNarrowWidth);
 }
@@ -190,28 +175,28 @@ TEST_F(MainWindowTest, FormShowConnectsRunsTheHandshakeAndStartsTheRotation) {
 TEST_F(MainWindowTest, FormShowWithoutAdapterShowsNotConnectedAndKeepsGoing) {
     h.adapter.present = false;
     m.OpenPort();
-    EXPECT_EQ(m.motion->Shape_start->color(), colors::Red);
+    EXPECT_EQ(widget<ui::ShapeWidget>("Shape_start").color(), colors::Red);
     m.FormShow();
-    EXPECT_EQ(m.Shape_LedBoard->color(), colors::Red);
+    EXPECT_EQ(widget<ui::ShapeWidget>("Shape_LedBoard").color(), colors::Red);
     EXPECT_EQ(m.statusText(0), " Board not connected");
     EXPECT_FALSE(m.configurationEnabled());
     EXPECT_EQ(text("Label_BaudRate"), "");
     EXPECT_TRUE(shown("Label_NoConnection"));
-    EXPECT_EQ(m.motion->Shape_start->color(), colors::ButtonFace);  // repainted by the Pivon profile
+    EXPECT_EQ(widget<ui::ShapeWidget>("Shape_start").color(), colors::ButtonFace);  // repainted by the Pivon profile
     EXPECT_EQ(txLines().first(), " 01 06 00 00 00  ->  Check Torq");
     EXPECT_EQ(txLines().size(), 7);  // and the six frames of the Pivon profile, all failed
     EXPECT_EQ(text("Label_WriteError_Value"), "7");
     EXPECT_TRUE(shown("Label_WriteError"));
-    EXPECT_TRUE(m.TimerMeasurement.isActive());
+    EXPECT_TRUE(timer("TimerMeasurement").isActive());
     m.Timer_RxTimer();  // one reconnect attempt per tick
     EXPECT_EQ(txLines().size(), 8);
     EXPECT_EQ(txLines().last(), " 01 06 00 00 00  ->  Check Torq");
-    EXPECT_TRUE(m.Timer_Rx.isActive());
+    EXPECT_TRUE(timer("Timer_Rx").isActive());
 }
 
 TEST_F(MainWindowTest, SilentBoardShowsNotResponding) {
     m.FormShow();
-    EXPECT_EQ(m.Shape_LedBoard->color(), colors::Purple);
+    EXPECT_EQ(widget<ui::ShapeWidget>("Shape_LedBoard").color(), colors::Purple);
     EXPECT_EQ(m.statusText(0), " Board not responding...");
     EXPECT_FALSE(shown("Label_NoConnection"));
     EXPECT_EQ(text("Label_BaudRate"), "Baud Rate : 38400");
@@ -220,7 +205,7 @@ TEST_F(MainWindowTest, SilentBoardShowsNotResponding) {
 TEST_F(MainWindowTest, ReceiveTickDecodesLogsAndRestartsTheHandshakeOnAReset) {
     h.adapter.answerBoardTest();
     m.OpenPort();
-    m.diag->Memo_Tx->clear();
+    txLog().clear();
     h.adapter.queue({0x01, 0x0C, 0x03, 0xFF, 0x00});
     h.adapter.queue({0x00, 0x12, 0x34, 0x56, 0x78});
     m.Timer_RxTimer();
@@ -230,7 +215,7 @@ TEST_F(MainWindowTest, ReceiveTickDecodesLogsAndRestartsTheHandshakeOnAReset) {
                                       " 01 02 05 00 00  ->  Read Port Status"}));
     EXPECT_EQ(text("Label_Rx_Value"), "2");
     EXPECT_EQ(m.board().DaughterBoardCode, 255);
-    EXPECT_TRUE(m.Timer_Rx.isActive());
+    EXPECT_TRUE(timer("Timer_Rx").isActive());
 }
 
 // The polling's lines wait for the receive tick and then read as if each had been
@@ -239,7 +224,7 @@ TEST_F(MainWindowTest, ReceiveTickDecodesLogsAndRestartsTheHandshakeOnAReset) {
 TEST_F(MainWindowTest, PollingLinesReachTheLogAtTheReceiveTickInOrder) {
     h.adapter.present = false;
     m.OpenPort();
-    m.diag->Memo_Tx->clear();
+    txLog().clear();
     for (int i = 0; i < 48; ++i) m.send(proto::readVbat());
     m.TimerMeasurementTimer();
     m.send(proto::motorStart());
@@ -255,7 +240,7 @@ TEST_F(MainWindowTest, PollingLinesReachTheLogAtTheReceiveTickInOrder) {
 TEST_F(MainWindowTest, PauseKeepsReceivedFramesOutOfTheLogButCounted) {
     h.adapter.answerBoardTest();
     m.OpenPort();
-    m.diag->SpeedButtonPause->setChecked(true);
+    widget<QPushButton>("SpeedButtonPause").setChecked(true);
     h.adapter.queue({0x01, 0x0D, 0x00, 0xCD, 0x00});
     m.Timer_RxTimer();
     EXPECT_TRUE(rxLines().isEmpty());
@@ -265,9 +250,9 @@ TEST_F(MainWindowTest, PauseKeepsReceivedFramesOutOfTheLogButCounted) {
 TEST_F(MainWindowTest, TheFifty1stLogLineClearsTheLogFirst) {
     h.adapter.answerBoardTest();
     m.OpenPort();
-    m.diag->Memo_Tx->clear();
+    txLog().clear();
     for (int i = 0; i < 50; ++i) m.send(proto::readVbat());
-    EXPECT_EQ(m.diag->Memo_Tx->lineCount(), 50);
+    EXPECT_EQ(txLog().lineCount(), 50);
     m.send(proto::motorStart());
     EXPECT_EQ(txLines(), QStringList{" 01 01 03 00 01  ->  Motor Start"});
 }
@@ -310,14 +295,14 @@ TEST_F(MainWindowTest, FormCloseStopsTheRotationAndClosesTheAdapter) {
     h.adapter.answerBoardTest();
     m.FormShow();
     m.FormClose();
-    EXPECT_FALSE(m.TimerMeasurement.isActive());
+    EXPECT_FALSE(timer("TimerMeasurement").isActive());
     EXPECT_FALSE(h.adapter.isOpen());
 }
 
 TEST_F(MainWindowTest, DoubleClickOnTheStatusBarTogglesTheDiagnosticArea) {
-    auto* area = h.find<QWidget>("DiagnosticArea");
+    auto* area = &widget<QWidget>("DiagnosticArea");
     EXPECT_EQ(m.height(), 562);
-    QTest::mouseDClick(m.statusBar()->findChild<QLabel*>("StatusPanel1"), Qt::LeftButton);
+    QTest::mouseDClick(&widget<QLabel>("StatusPanel1"), Qt::LeftButton);
     EXPECT_EQ(m.height(), 832);
     m.layout()->activate();
     EXPECT_LE(area->geometry().bottom(), m.centralWidget()->height());
@@ -331,14 +316,14 @@ TEST_F(MainWindowTest, DoubleClicksOnTheProfileEditorStayWithTheEditor) {
     m.BtnOfflineClick();  // shows the editor, which the main window then watches for moves
     QWidget* editor = m.windows().offlineEditor;
     ASSERT_TRUE(editor->isVisible());
-    for (QWidget* target : {editor, editor->findChild<QWidget*>("Label_Repeat")}) {
+    for (QWidget* target : {editor, &widgetIn<QWidget>(*editor, "Label_Repeat")}) {
         QTest::mouseDClick(target, Qt::LeftButton);
         EXPECT_EQ(m.height(), 562) << target->objectName().toStdString();
     }
 }
 
 TEST_F(MainWindowTest, AboutIsShownModallyWithItsFixedTexts) {
-    m.About1->trigger();
+    action("About1").trigger();
     m.About1Click();
     ASSERT_EQ(h.modal.shown.size(), 2u);
     EXPECT_EQ(h.modal.shown[0], m.windows().about);
@@ -348,9 +333,9 @@ TEST_F(MainWindowTest, AboutIsShownModallyWithItsFixedTexts) {
     for (const Text& t : {Text{"Label1", "Torq FULL H-Bridge"}, Text{"Label2", "Application Board"},
                           Text{"Label3", "version 1.2"}, Text{"Label4", "Supported chips:"},
                           Text{"Label5", " Torq71A / Torq72A/"}, Text{"Label9", "Torq73A"}})
-        EXPECT_EQ(about->findChild<QLabel*>(t.name)->text(), t.text) << t.name;
-    EXPECT_EQ(about->Button1->text(), "OK");
-    EXPECT_TRUE(m.Timer_Rx.isActive());
+        EXPECT_EQ(widgetIn<QLabel>(*about, t.name).text(), t.text) << t.name;
+    EXPECT_EQ(widgetIn<QPushButton>(*about, "Button1").text(), "OK");
+    EXPECT_TRUE(timer("Timer_Rx").isActive());
 }
 
 TEST_F(MainWindowTest, ErrorsEscapingAHandlerAreShownAndTheProgramGoesOn) {
@@ -370,8 +355,8 @@ TEST_F(MainWindowTest, ErrorsEscapingAHandlerAreShownAndTheProgramGoesOn) {
 TEST_F(MainWindowTest, RecordingDivertsFramesToTheProfileEditor) {
     h.adapter.answerBoardTest();
     m.OpenPort();
-    m.Timer_OfflineMode.start();
-    m.windows().offlineEditor->CheckBoxOffline->setChecked(true);
+    timer("Timer_OfflineMode").start();
+    widget<QCheckBox>("CheckBoxOffline").setChecked(true);
     const int before = m.boardLink().counters().TxCount;
     m.send(proto::motorStart());
     m.send(proto::readVbat());

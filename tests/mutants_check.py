@@ -5,7 +5,9 @@ Each mutant is found by its text, not by its line: the mutation tool takes the
 line number only as a first guess and otherwise uses the one line of the file
 that holds the old text. So every entry's old text must stand on exactly one
 line of its file, its new text must differ, and each identifier must be used
-once. Run from anywhere: python3 tests/mutants_check.py [LIST ...]
+once. Run from anywhere: python3 tests/mutants_check.py [--renumber] [LIST ...]
+--renumber writes each entry's line field anew from where its text stands, so
+the first guess stays right after edits above it.
 """
 import pathlib
 import sys
@@ -13,11 +15,12 @@ import sys
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
 
-def check(listing: pathlib.Path) -> list[str]:
+def check(listing: pathlib.Path, renumber: bool = False) -> list[str]:
     problems = []
+    rows = listing.read_text(encoding="utf-8").split("\n")
     seen = set()
     sources = {}
-    for number, raw in enumerate(listing.read_text(encoding="utf-8").split("\n"), start=1):
+    for number, raw in enumerate(rows, start=1):
         if not raw.strip() or raw.startswith("#"):
             continue
         where = f"{listing.name}:{number}"
@@ -47,12 +50,18 @@ def check(listing: pathlib.Path) -> list[str]:
         if len(hits) != 1:
             at = ", ".join(map(str, hits[:5])) or "none"
             problems.append(f"{where}: {mid}: the old text stands on {len(hits)} lines of {path} ({at}), not on one")
+        elif renumber and line != str(hits[0]):
+            rows[number - 1] = "@@".join([mid, path, str(hits[0]), old, new])
+    if renumber:
+        listing.write_text("\n".join(rows), encoding="utf-8")
     return problems
 
 
 def main(argv: list[str]) -> int:
+    renumber = "--renumber" in argv
+    argv = [a for a in argv if a != "--renumber"]
     lists = [pathlib.Path(a) for a in argv] or sorted((ROOT / "tests").glob("mutants*.txt"))
-    problems = [p for listing in lists for p in check(listing)]
+    problems = [p for listing in lists for p in check(listing, renumber)]
     for p in problems:
         print(p)
     if not lists:

@@ -131,6 +131,8 @@ TEST_F(SafeWrite, OnlyRegularFilesAreReplaced) {
     ASSERT_EQ(symlink("loop1", (dir + "/loop2").c_str()), 0);
     EXPECT_EQ(writeFileSafely(loop, "x").error,
               "Cannot write file \"" + loop + "\". Its symbolic links lead round in a circle.");
+    EXPECT_EQ(writeFileSafely(loop + "/inside.txt", "x").error,  // a folder on the way that is such a circle
+              "Cannot write file \"" + loop + "/inside.txt\". Its symbolic links lead round in a circle.");
     struct stat st {};
     EXPECT_TRUE(lstat(loop.c_str(), &st) == 0 && S_ISLNK(st.st_mode));  // the links are left as they are
 }
@@ -197,6 +199,19 @@ TEST_F(SafeWrite, AStreamThatCannotBeWrittenKeepsTheOldFileWhole) {
     EXPECT_FALSE(s.commit());
     EXPECT_EQ(s.error(), "Cannot write file \"" + path + "\". File too large. The file was left as it was.");
     EXPECT_EQ(slurp(path), "old rows\n");
+    EXPECT_EQ(names(dir), std::vector<std::string>{"run.csv"});
+}
+
+// Something else took the target's name while the rows were written: the
+// commit fails, says why, and leaves no new file behind.
+TEST_F(SafeWrite, AStreamWhoseTargetBecameAFolderFailsAtCommit) {
+    const std::string path = dir + "/run.csv";
+    hb::SafeStream s;
+    ASSERT_TRUE(s.open(path, {}));
+    ASSERT_TRUE(s.write("rows\n"));
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    EXPECT_FALSE(s.commit());
+    EXPECT_EQ(s.error(), "Cannot write file \"" + path + "\". Is a directory.");
     EXPECT_EQ(names(dir), std::vector<std::string>{"run.csv"});
 }
 

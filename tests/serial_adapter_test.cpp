@@ -177,6 +177,50 @@ TEST_F(PublishedAdapter, AFullQueueDropsTheNewestBytesAndSaysSoOnce) {
     EXPECT_EQ(queued(), 0u);
 }
 
+// The queue's two edges: a short rest moved to the front of the ring after a long
+// read, and a write that overflows by a few bytes only, past the queue's last byte.
+TEST_F(PublishedAdapter, TheQueueKeepsItsOrderWhenItMovesAndUpToItsLastByte) {
+    auto flood = [&](const std::vector<uint8_t>& bytes) {
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(port.masterFd(), bytes.data() + done, bytes.size() - done);
+            if (n > 0) done += static_cast<size_t>(n);
+            else usleep(1000);
+        }
+    };
+    auto pattern = [](size_t size) {
+        std::vector<uint8_t> v(size);
+        for (size_t i = 0; i < size; ++i) v[i] = static_cast<uint8_t>(i * 7 % 251);
+        return v;
+    };
+    auto take = [&](size_t n) {
+        std::vector<uint8_t> out(n);
+        uint32_t got = 0;
+        EXPECT_EQ(driver.read(h, out.data(), static_cast<uint32_t>(n), &got), kOk);
+        out.resize(got);
+        return out;
+    };
+    // 66,000 read of 70,000 leaves 4,000 behind a head far into the ring.
+    const std::vector<uint8_t> sent = pattern(70000);
+    flood(sent);
+    waitUntil([&] { return queued() >= sent.size(); });
+    EXPECT_EQ(take(66000), std::vector<uint8_t>(sent.begin(), sent.begin() + 66000));
+    EXPECT_EQ(take(4000), std::vector<uint8_t>(sent.begin() + 66000, sent.end()));
+
+    const std::vector<uint8_t> fill = pattern(RxPump::kCapacity - 3);
+    flood(fill);
+    waitUntil([&] { return queued() >= fill.size(); });
+    flood({0xA1, 0xA2, 0xA3, 0xA4, 0xA5});
+    uint32_t rx = 0, tx = 0, ev = 0;
+    waitUntil([&] {
+        EXPECT_EQ(driver.getStatus(h, &rx, &tx, &ev), kOk);
+        return (ev & kEventRxOverflow) != 0;
+    });
+    ASSERT_EQ(rx, RxPump::kCapacity);
+    std::vector<uint8_t> expected = fill;
+    expected.insert(expected.end(), {0xA1, 0xA2, 0xA3});
+    EXPECT_EQ(take(RxPump::kCapacity), expected);
+}
+
 // The reading thread and the program's thread share the queue: a writer floods
 // while the program reads, asks for the status and purges. Run under
 // ThreadSanitizer (HBRIDGE_TSAN) this proves the sharing sound.
@@ -424,6 +468,40 @@ TEST_F(UntrustedFolders, OnlyPrivateFoldersWithACharacterDeviceAreListed) {
     EXPECT_TRUE(listVirtualAdapters(root, getuid() + 1).empty());  // someone else's folders
     chmod(root.c_str(), 0777);
     EXPECT_TRUE(listVirtualAdapters(root, getuid()).empty());
+}
+
+// Links and files of another kind are never followed into: a link to a live
+// adapter's folder, a description that is a link or a pipe, a folder above the
+// adapters that others may write to, a lock file someone else owns.
+TEST_F(UntrustedFolders, LinksAndFilesOfAnotherKindAreNeverTrusted) {
+    adapter("a-good", "/dev/null");
+    ASSERT_EQ(symlink((root + "/a-good").c_str(), (root + "/b-link-to-good").c_str()), 0);
+    adapter("c-description-link", "/dev/null");
+    const std::string elsewhere = base + "/description";
+    std::ofstream(elsewhere) << "H-Bridge\n";
+    unlink((root + "/c-description-link/description").c_str());
+    ASSERT_EQ(symlink(elsewhere.c_str(), (root + "/c-description-link/description").c_str()), 0);
+    adapter("d-description-pipe", "/dev/null");
+    unlink((root + "/d-description-pipe/description").c_str());
+    ASSERT_EQ(mkfifo((root + "/d-description-pipe/description").c_str(), 0600), 0);
+    const auto found = listVirtualAdapters(root, getuid());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].folder, root + "/a-good");
+
+    chmod(base.c_str(), 0777);
+    EXPECT_TRUE(listVirtualAdapters(root, getuid()).empty());
+    chmod(base.c_str(), 0700);
+
+    if (getuid() == 0) {  // only the superuser can give a file away
+        const std::string taken = root + "/e-taken";
+        mkdir(taken.c_str(), 0700);
+        const int fd = ::open((taken + "/" + kAliveFile).c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(fchown(fd, 12345, 12345), 0);
+        ::close(fd);
+        EXPECT_EQ(takePublisherLock(taken), -1);
+        EXPECT_EQ(errno, EINVAL);
+    }
 }
 
 TEST(VirtualAdapters, InfoFileRoundTripsAndJunkIsAbsent) {

@@ -12,11 +12,10 @@
 
 #include "app/application.h"
 #include "link/adapter/serial_adapter_driver.h"
-#include "link/ui/diagnostic_area.h"
-#include "monitor/ui/monitor_groups.h"
 #include "support/quiet_seams.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
+#include "support/window_test.h"
 #include "ui/widgets.h"
 
 using namespace hb;
@@ -64,7 +63,7 @@ protected:
     app::TForm_Main& m() { return *windows.main; }
     // The newest received lines are all replies the program knows.
     bool inStep() {
-        const QStringList lines = m().diag->Memo_Rx->lines();
+        const QStringList lines = test::NamedParts(m()).widget<ui::Memo>("Memo_Rx").lines();
         if (lines.size() < 4) return false;
         for (qsizetype i = lines.size() - 4; i < lines.size(); ++i)
             if (lines[i].endsWith("->  ?")) return false;
@@ -79,7 +78,7 @@ TEST_F(RegainStep, AfterNoiseOfEveryLengthRepliesDecodeAndFaultsLightAgain) {
     EXPECT_EQ(m().boardLink().counters().PurgeCount, 0) << "a stream in step is never purged";
     EXPECT_EQ(m().statusText(0), " Board connected");
 
-    QLabel* fault = m().dralm->Panel_FAULT_OUTA;
+    QLabel* fault = &test::NamedParts(m()).widget<QLabel>("Panel_FAULT_OUTA");
     for (int junk = 1; junk <= 4; ++junk) {
         const int purges = m().boardLink().counters().PurgeCount;
         test::command(sim, "junk " + std::to_string(junk));

@@ -2,8 +2,8 @@
 // purges stale partial frames and the decoder interprets every block.
 #include <cstdlib>
 
-#include "bench/flood_adapter.h"
-#include "tests/support/headless_window.h"
+#include "support/flood_adapter.h"
+#include "support/headless_window.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hb::bench::FloodAdapter adapter(0);

@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "app/application.h"
-#include "tests/support/quiet_seams.h"
-#include "tests/support/resident_memory.h"
-#include "tests/support/sim_process.h"
 #include "link/adapter/serial_adapter_driver.h"
+#include "support/quiet_seams.h"
+#include "support/resident_memory.h"
+#include "support/sim_process.h"
 
 namespace {
 
