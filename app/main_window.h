@@ -218,50 +218,8 @@ public:
     // Runs a handler; an error escaping it is shown in a message box and the program goes on.
     void guarded(const std::function<void()>& handler) override;
     void reportError(const QString& text);
-
-    // The widgets, timers, actions and groups below are reached by tests until
-    // they use object names.
-
-    // Timers.
-    QTimer Timer_Rx, Timer_pwm, Timer_DIA_REG, Timer_ResetStatus, Timer_OfflineMode, TimerNoStart, TimerMeasurement;
-
-    // Menus.
-    QAction* Configuration1;  // hidden item: its enabled state is kept beside it
+    // The port settings item is hidden: its enabled state is kept beside it.
     bool configurationEnabled() const { return configurationEnabled_; }
-    QAction* ResetCommunication1;
-    QAction* Kestro;
-    QAction* Pivon;
-    QAction* Dralm;
-    QAction* Torq72AE1;
-    QAction* Mode_Online;
-    QAction* Mode_Offline;
-    QAction* About1;
-
-    // Title, link indicators, board identity and loose controls.
-    QWidget* Panel1;
-    ui::ShapeWidget* Shape_LedBoard;
-    QLabel* Label_NoConnection;
-    QLabel* Label_BaudRate;
-    QLabel* Label_PW;
-    QLabel* Label8;
-    QLabel* Label_Driver;
-    QCheckBox* CheckBox_ReadPort;
-    QPushButton* BtnOffline;
-    QLabel* Label_OfflineMode;
-    QPushButton* Button_temp;
-    QPushButton* Button_SPIHistory_Fenwo;
-
-    // Groups.
-    control::BridgeDiagram* bridge;
-    monitor::BatteryTemperatureGroup* measurements;
-    monitor::CurrentMeasurementGroup* current;
-    control::PwmGroup* pwm;
-    control::MotionGroup* motion;
-    monitor::DralmDiagnosticPanel* dralm;
-    monitor::KestroDiagnosticPanel* kestroDiag;
-    control::KestroSpiPanel* kestroSpi;
-    monitor::CordaxGroup* cordax;
-    link::DiagnosticArea* diag;
 
 protected:
     // link::LinkView
@@ -300,6 +258,47 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Timers, menus and controls: tests find them by their object names.
+    // Timers.
+    QTimer Timer_Rx, Timer_pwm, Timer_DIA_REG, Timer_ResetStatus, Timer_OfflineMode, TimerNoStart, TimerMeasurement;
+
+    // Menus.
+    QAction* Configuration1;  // hidden item: its enabled state is kept beside it
+    QAction* ResetCommunication1;
+    QAction* Kestro;
+    QAction* Pivon;
+    QAction* Dralm;
+    QAction* Torq72AE1;
+    QAction* Mode_Online;
+    QAction* Mode_Offline;
+    QAction* About1;
+
+    // Title, link indicators, board identity and loose controls.
+    QWidget* Panel1;
+    ui::ShapeWidget* Shape_LedBoard;
+    QLabel* Label_NoConnection;
+    QLabel* Label_BaudRate;
+    QLabel* Label_PW;
+    QLabel* Label8;
+    QLabel* Label_Driver;
+    QCheckBox* CheckBox_ReadPort;
+    QPushButton* BtnOffline;
+    QLabel* Label_OfflineMode;
+    QPushButton* Button_temp;
+    QPushButton* Button_SPIHistory_Fenwo;
+
+    // Groups.
+    control::BridgeDiagram* bridge;
+    monitor::BatteryTemperatureGroup* measurements;
+    monitor::CurrentMeasurementGroup* current;
+    control::PwmGroup* pwm;
+    control::MotionGroup* motion;
+    monitor::DralmDiagnosticPanel* dralm;
+    monitor::KestroDiagnosticPanel* kestroDiag;
+    control::KestroSpiPanel* kestroSpi;
+    monitor::CordaxGroup* cordax;
+    link::DiagnosticArea* diag;
+
     // The presenters' view of the window.
     void message(const QString& text, const QString& caption, ui::MsgIcon icon) override;
     void setCaptureBypass(bool on) override { link_.CaptureBypass = on; }
