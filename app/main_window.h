@@ -1,5 +1,6 @@
-// TForm_Main: the main window. It composes the subsystem groups, owns the menus,
-// the status bar and the main-window timers, and shows what the board link reports.
+// TForm_Main: the main window. It composes the subsystem groups and their
+// presenters, owns the menus, the status bar and the main-window timers, and
+// shows what the board link reports.
 #pragma once
 
 #include <QLabel>
