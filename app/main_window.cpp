@@ -56,7 +56,11 @@ TForm_Main::TForm_Main(MainDeps deps) : deps_(deps), link_(deps.adapter, deps.wa
     setFixedSize(kNarrowWidth, kNormalHeight);
 }
 
-TForm_Main::~TForm_Main() = default;
+TForm_Main::~TForm_Main() {
+    // An entry that has the focus commits when it loses it, and it loses it when
+    // the window goes: let that happen now, while the presenters are still here.
+    if (QWidget* f = QApplication::focusWidget(); f && isAncestorOf(f)) f->clearFocus();
+}
 
 void TForm_Main::buildPresenters() {
     control_ = std::make_unique<control::ControlPresenter>(
