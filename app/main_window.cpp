@@ -16,7 +16,9 @@
 #include "control/ui/control_groups.h"
 #include "control/ui/control_windows.h"
 #include "link/ui/diagnostic_area.h"
+#include "link/ui/port_config_dialog.h"
 #include "monitor/ui/monitor_groups.h"
+#include "monitor/ui/monitor_windows.h"
 #include "profiles/ui/offline_cmd_editor.h"
 #include "ui/widgets.h"
 #include "util/error.h"
@@ -48,15 +50,43 @@ TForm_Main::TForm_Main(MainDeps deps) : deps_(deps), link_(deps.adapter, deps.wa
     buildControls(central);
     rxLog_ = std::make_unique<BatchedLog>(diag->Memo_Rx, &paintGate_);
     txLog_ = std::make_unique<BatchedLog>(diag->Memo_Tx, &paintGate_);
+    buildPresenters();
     buildTimers();
-    wireMonitoring();
-    wireControl();
     wireProfiles();
-    wireDiagnostic();
     setFixedSize(kNarrowWidth, kNormalHeight);
 }
 
 TForm_Main::~TForm_Main() = default;
+
+void TForm_Main::buildPresenters() {
+    control_ = std::make_unique<control::ControlPresenter>(
+        control::ControlWidgets{pwm, motion, kestroSpi, bridge, kestroDiag, dralm, Label_Driver,
+                                Button_SPIHistory_Fenwo, &TimerNoStart},
+        pwmState, board_, committing_, static_cast<control::ControlWindow&>(*this));
+    monitor_ = std::make_unique<monitor::MonitorPresenter>(
+        monitor::MonitorWidgets{measurements, current, dralm, kestroDiag, kestroSpi, cordax, Label_PW, Button_temp,
+                                Pivon, Torq72AE1, Dralm, Kestro, &Timer_ResetStatus},
+        board_, tick_, committing_, static_cast<monitor::MonitorWindow&>(*this));
+    diagnostic_ = std::make_unique<link::DiagnosticPresenter>(*diag, link_, static_cast<link::DiagnosticWindow&>(*this),
+                                                                deps_.modal);
+    wire(Kestro, &QAction::triggered, &TForm_Main::KestroClick);
+    wire(Pivon, &QAction::triggered, &TForm_Main::PivonClick);
+    wire(Dralm, &QAction::triggered, &TForm_Main::DralmClick);
+    wire(Configuration1, &QAction::triggered, &TForm_Main::Configuration1Click);
+}
+
+void TForm_Main::setWindows(const SecondaryWindows& w) {
+    windows_ = w;
+    const ui::WindowHost host{[this](const proto::Command& c) { send(c); },
+                              [this](bool on) { link_.CaptureBypass = on; }, &deps_.notifier, &deps_.files,
+                              &deps_.waiter};
+    if (windows_.offlineEditor) windows_.offlineEditor->setHost(host);
+    diagnostic_->setPortConfig(windows_.portConfig);
+    if (windows_.currentMeasure) windows_.currentMeasure->setHost(host);
+    if (windows_.tempGraph) windows_.tempGraph->FrameTempHistory1->setHost(host);
+    control_->setWindows(windows_.driverConfig, windows_.spiHistory);
+    monitor_->setWindows(windows_.currentMeasure, windows_.tempGraph);
+}
 
 void TForm_Main::buildMenus() {
     QMenuBar* bar = menuBar();
@@ -216,7 +246,7 @@ void TForm_Main::START_Application() {
     Mode_Online->setChecked(true);
     Mode_Offline->setChecked(false);
     Timer_DIA_REG.start();
-    board_.DaughterBoardCode = 255;
+    board_.DaughterBoardCode = monitor::kCodeNotSeen;
     CheckBox_ReadPort->setChecked(true);
     send(proto::readMivraVersion());
     send(proto::readNumberOfProject());
@@ -259,15 +289,14 @@ void TForm_Main::Timer_RxTimer() {
 }
 
 void TForm_Main::beginBatch() {
-    batching_ = true;
+    tick_.begin();
     rxLog_->beginBatch();
     txLog_->beginBatch();
     if (windows_.spiHistory) windows_.spiHistory->beginBatch();
 }
 
 void TForm_Main::endBatch() {
-    if (!batching_) return;
-    batching_ = false;
+    if (!tick_.active()) return;
     pollBatch_ = false;
     rxLog_->flush();
     txLog_->flush();
@@ -281,43 +310,16 @@ void TForm_Main::endBatch() {
     for (const auto& [which, value] : counters)
         if (dirtyCounters_ & (1u << static_cast<unsigned>(which))) diag->showCounter(which, value);
     dirtyCounters_ = 0;
-    for (const auto& [label, text] : pendingTexts_) label->setText(QString::fromStdString(text));
-    pendingTexts_.clear();
-    if (pendingBands_) showThermoBands(*std::exchange(pendingBands_, std::nullopt));
-    if (pendingGlobalStatus_) showGlobalStatus(*std::exchange(pendingGlobalStatus_, std::nullopt));
-    if (pendingStatusRegister_) showStatusRegister(*std::exchange(pendingStatusRegister_, std::nullopt));
-    if (std::exchange(errorFlagsPending_, false)) CheckErrorFlag();
+    tick_.end();
+    monitor_->endTick();
     paintGate_.present();
-}
-
-void TForm_Main::setText(QLabel* label, const QString& text) {
-    if (!batching_) {
-        label->setText(text);
-        return;
-    }
-    setText(label, std::string_view(text.toStdString()));
-}
-
-void TForm_Main::setText(QLabel* label, std::string_view text) {
-    if (!batching_) {
-        label->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-        return;
-    }
-    // Only the tick's last text is shown; the texts are kept as UTF-8 until then,
-    // in storage reused from frame to frame.
-    for (auto& pending : pendingTexts_)
-        if (pending.first == label) {
-            pending.second.assign(text);
-            return;
-        }
-    pendingTexts_.emplace_back(label, std::string(text));
 }
 
 void TForm_Main::TimerMeasurementTimer() {
     // The polling sends 20 requests a second, with or without a board. Their log
     // lines and counts join the next receive tick's batch, so the log takes them in
     // one edit per tick; the log and the counters are drawn at the tick's end anyway.
-    if (!batching_ && Timer_Rx.isActive()) {
+    if (!tick_.active() && Timer_Rx.isActive()) {
         pollBatch_ = true;
         txLog_->beginBatch();
     }
@@ -365,7 +367,7 @@ void TForm_Main::showConnectionState(ConnectionState state) {
             Shape_LedBoard->setColor(colors::Lime);
             statusPanels_[0]->setText(" Board connected");
             setConfigurationEnabled(true);
-            Label_BaudRate->setText(QString::asprintf(" Baud Rate : %d", link_.settings().BaudRate));
+            showBaudRate(link_.settings().BaudRate);
             Label_NoConnection->hide();
             motion->Shape_start->setColor(colors::ButtonFace);
             break;
@@ -378,6 +380,8 @@ void TForm_Main::setConfigurationEnabled(bool on) {
     Configuration1->setEnabled(on);
 }
 
+void TForm_Main::showBaudRate(int32_t baud) { Label_BaudRate->setText(QString::asprintf(" Baud Rate : %d", baud)); }
+
 void TForm_Main::showRevision(uint8_t r) {
     // " Mivra rev %.1f" of r / 10, written by hand: every version reply passes here.
     char text[] = " Mivra rev 000.0";
@@ -387,11 +391,11 @@ void TForm_Main::showRevision(uint8_t r) {
     if (r < 10) *p++ = '0';
     *p++ = '.';
     *p++ = static_cast<char>('0' + r % 10);
-    setText(statusPanels_[3], std::string_view(text, static_cast<size_t>(p - text)));
+    tick_.setText(statusPanels_[3], std::string_view(text, static_cast<size_t>(p - text)));
 }
 
 void TForm_Main::showCounter(link::Counter which, int32_t value) {
-    if (batching_ || pollBatch_) {
+    if (tick_.active() || pollBatch_) {
         dirtyCounters_ |= 1u << static_cast<unsigned>(which);
         return;
     }
@@ -403,6 +407,10 @@ void TForm_Main::showCounter(link::Counter which, int32_t value) {
 void TForm_Main::logSent(const std::string& line) { txLog_->addLogLine(std::string_view(line)); }
 
 void TForm_Main::frameReceived(const proto::Frame& b) { Decode_MSG(b); }
+
+void TForm_Main::SPI_History(const proto::Frame& block, const std::string& name) {
+    if (windows_.spiHistory) windows_.spiHistory->SPI_History(block, name);
+}
 
 void TForm_Main::logReceived(const std::string& line) { rxLog_->addLogLine(std::string_view(line)); }
 
@@ -460,8 +468,10 @@ void TForm_Main::guarded(const std::function<void()>& handler) {
     }
 }
 
-void TForm_Main::reportError(const QString& text) {
-    deps_.notifier.message(this, text, "H-Bridge", MsgIcon::Error);
+void TForm_Main::reportError(const QString& text) { message(text, "H-Bridge", MsgIcon::Error); }
+
+void TForm_Main::message(const QString& text, const QString& caption, MsgIcon icon) {
+    deps_.notifier.message(this, text, caption, icon);
 }
 
 }  // namespace hb::app

@@ -12,11 +12,15 @@
 #include <string_view>
 #include <vector>
 
-#include "link/link.h"
 #include "control/pwm_state.h"
+#include "control/ui/control_presenter.h"
+#include "link/link.h"
+#include "link/ui/diagnostic_presenter.h"
 #include "monitor/board_state.h"
 #include "monitor/reply_decoder.h"
+#include "monitor/ui/monitor_presenter.h"
 #include "ui/seams.h"
+#include "ui/tick_batch.h"
 #include "ui/widgets.h"
 
 class QAction;
@@ -79,10 +83,16 @@ struct SecondaryWindows {
     profiles::TForm_OfflineCmdEditor* offlineEditor = nullptr;
 };
 
+// The behaviour of the bridge controls, the monitoring and the diagnostic area
+// lives in their presenters; the window keeps the board's operation names as
+// forwarders to them.
 class TForm_Main : public QMainWindow,
                    public link::LinkView,
                    public link::CaptureSeam,
-                   public monitor::DecoderView {
+                   public monitor::DecoderView,
+                   private control::ControlWindow,
+                   private monitor::MonitorWindow,
+                   private link::DiagnosticWindow {
 public:
     static constexpr int kNarrowWidth = 561;
     static constexpr int kWideWidth = 860;
@@ -102,7 +112,7 @@ public:
     void SendMessageA(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, const std::string& text) {
         link_.SendMessageA(b0, b1, b2, b3, b4, text);
     }
-    void send(const proto::Command& c) { link_.send(c); }
+    void send(const proto::Command& c) override { link_.send(c); }
     void START_Application();
     void FormShow();
     void FormClose();
@@ -114,14 +124,14 @@ public:
     void Decode_MSG(const proto::Frame& block) { decoder_.Decode_MSG(block); }
 
     // ---- Daughter-board profiles ----
-    void DaughterBoard_Kestro();
-    void DaughterBoard_Pivon();
-    void DaughterBoard_Dralm();
-    void DaughterBoard_NOT_PRESENT();
-    void DaughterBoard_PW_Torq74();
-    void DaughterBoard_PW_Pelmar();
-    void DaughterBoard_PW_Cordax();
-    void DaughterBoard_PW_NOT_PRESENT();
+    void DaughterBoard_Kestro() { control_->applyDaughterBoard(monitor::kDaughterKestro); }
+    void DaughterBoard_Pivon() { control_->applyDaughterBoard(monitor::kDaughterPivon); }
+    void DaughterBoard_Dralm() { control_->applyDaughterBoard(monitor::kDaughterDralm); }
+    void DaughterBoard_NOT_PRESENT() { control_->applyDaughterBoard(monitor::kDaughterNone); }
+    void DaughterBoard_PW_Torq74() { monitor_->applyPowerStage(monitor::kPowerTorq74); }
+    void DaughterBoard_PW_Pelmar() { monitor_->applyPowerStage(monitor::kPowerPelmar); }
+    void DaughterBoard_PW_Cordax() { monitor_->applyPowerStage(monitor::kPowerCordax); }
+    void DaughterBoard_PW_NOT_PRESENT() { monitor_->applyPowerStage(monitor::kPowerNone); }
     void KestroClick() { DaughterBoard_Kestro(); }
     void PivonClick() { DaughterBoard_Pivon(); }
     void DralmClick() { DaughterBoard_Dralm(); }
@@ -131,58 +141,58 @@ public:
     void TrackBar_freqChange() { pwmState.FrequencyChanged = true; }
     void TrackBar_dutyChange() { pwmState.DutyChanged = true; }
     void Edit_freqKeyPress() { Edit_freqExit(); }
-    void Edit_freqExit();
+    void Edit_freqExit() { control_->Edit_freqExit(); }
     void Edit_dutyKeyPress() { Edit_dutyExit(); }
-    void Edit_dutyExit();
-    void Button_startClick();
-    void RadioButton_forwardClick();
-    void RadioButton_reverseClick();
-    void VrCheckLed1Click();
-    void VrCheckLed2Click();
-    void Panel_EnableClick();
-    void RadioButton_highMouseUp();
-    void RadioButton_lowMouseUp();
-    void Button_configClick();
+    void Edit_dutyExit() { control_->Edit_dutyExit(); }
+    void Button_startClick() { control_->Button_startClick(); }
+    void RadioButton_forwardClick() { control_->directionClick(true); }
+    void RadioButton_reverseClick() { control_->directionClick(false); }
+    void VrCheckLed1Click() { control_->brakeClick(true); }
+    void VrCheckLed2Click() { control_->brakeClick(false); }
+    void Panel_EnableClick() { control_->Panel_EnableClick(); }
+    void RadioButton_highMouseUp() { control_->freeWheelingMouseUp(); }
+    void RadioButton_lowMouseUp() { control_->freeWheelingMouseUp(); }
+    void Button_configClick() { control_->Button_configClick(); }
 
     // ---- SPI register editor, driver configuration, flags, diagram ----
-    void FrameSPIRegister1PanelClick(QLabel* box) { registerBitClick(1, box); }
-    void FrameSPIRegister2PanelClick(QLabel* box) { registerBitClick(2, box); }
-    void FrameSPIRegister3PanelClick(QLabel* box) { registerBitClick(3, box); }
-    void Button_Kestro_ReadStatusClick();
-    void UpdateRegisters();
-    void UpdateComponents();
-    void Draw_picture();
-    void Button_ClearErrorFlagClick();
-    void BtnClearfaultsClick();
-    void Button_SPIHistory_FenwoClick();
+    void FrameSPIRegister1PanelClick(QLabel* box) { control_->registerBitClick(1, box); }
+    void FrameSPIRegister2PanelClick(QLabel* box) { control_->registerBitClick(2, box); }
+    void FrameSPIRegister3PanelClick(QLabel* box) { control_->registerBitClick(3, box); }
+    void Button_Kestro_ReadStatusClick() { control_->Button_Kestro_ReadStatusClick(); }
+    void UpdateRegisters() { control_->UpdateRegisters(); }
+    void UpdateComponents() { control_->UpdateComponents(); }
+    void Draw_picture() { control_->Draw_picture(); }
+    void Button_ClearErrorFlagClick() { monitor_->Button_ClearErrorFlagClick(); }
+    void BtnClearfaultsClick() { monitor_->BtnClearfaultsClick(); }
+    void Button_SPIHistory_FenwoClick() { control_->Button_SPIHistory_FenwoClick(); }
 
     // ---- Measurements and polling ----
-    void Temperature(uint8_t raw) override;
-    void Temperature_Cordax(uint8_t raw) override;
-    void Calculate_Vth();
-    void EditKfactExit();
-    void EditKfactKeyPress();
-    void EditRsenseExit();
-    void EditRsenseKeyPress();
-    void SpeedButtonCSClick();
-    void Button_CurrentMeasureClick();
-    void Button_tempClick();
-    void Button_ReadDeviceInfoClick();
+    void Temperature(uint8_t raw) override { monitor_->Temperature(raw); }
+    void Temperature_Cordax(uint8_t raw) override { monitor_->Temperature_Cordax(raw); }
+    void Calculate_Vth() { control_->Calculate_Vth(); }
+    void EditKfactExit() { monitor_->EditKfactExit(); }
+    void EditKfactKeyPress() { EditKfactExit(); }
+    void EditRsenseExit() { monitor_->EditRsenseExit(); }
+    void EditRsenseKeyPress() { EditRsenseExit(); }
+    void SpeedButtonCSClick() { monitor_->SpeedButtonCSClick(); }
+    void Button_CurrentMeasureClick() { monitor_->Button_CurrentMeasureClick(); }
+    void Button_tempClick() { monitor_->Button_tempClick(); }
+    void Button_ReadDeviceInfoClick() { control_->Button_ReadDeviceInfoClick(); }
     // The start indicator rule the PWM tick applies with the duty last handled.
-    void applyStartIndicator(int dutyPercent);
-    void CheckErrorFlag() override;
-    bool Filter(const proto::Frame& block) override;
+    void applyStartIndicator(int dutyPercent) { control_->applyStartIndicator(dutyPercent); }
+    void CheckErrorFlag() override { monitor_->CheckErrorFlag(); }
+    bool Filter(const proto::Frame& block) override { return diagnostic_->Filter(block); }
 
     // ---- Frame console, adapter tools, port settings ----
-    void Button_SendClick() { sendRow(0); }
-    void Button1Click() { sendRow(1); }
-    void Button3Click() { sendRow(2); }
-    void Button4Click() { sendRow(3); }
-    void Button_ClearMemoClick();
-    void Button_DeviceInfoClick();
-    void Button_ReadEEpromClick();
-    void Button_WriteEEpromClick();
-    void Configuration1Click();
+    void Button_SendClick() { diagnostic_->sendRow(0); }
+    void Button1Click() { diagnostic_->sendRow(1); }
+    void Button3Click() { diagnostic_->sendRow(2); }
+    void Button4Click() { diagnostic_->sendRow(3); }
+    void Button_ClearMemoClick() { diagnostic_->Button_ClearMemoClick(); }
+    void Button_DeviceInfoClick() { diagnostic_->Button_DeviceInfoClick(); }
+    void Button_ReadEEpromClick() { diagnostic_->Button_ReadEEpromClick(); }
+    void Button_WriteEEpromClick() { diagnostic_->Button_WriteEEpromClick(); }
+    void Configuration1Click() { diagnostic_->Configuration1Click(); }
 
     // ---- Driving-profile mode ----
     void Mode_OfflineClick() { enterProfileMode(); }
@@ -193,10 +203,10 @@ public:
     // ---- Timer handlers ----
     void Timer_RxTimer();
     void TimerMeasurementTimer();
-    void Timer_pwmTimer();
-    void Timer_DIA_REGTimer();
-    void Timer_ResetStatusTimer();
-    void TimerNoStartTimer();
+    void Timer_pwmTimer() { control_->Timer_pwmTimer(); }
+    void Timer_DIA_REGTimer() { control_->Timer_DIA_REGTimer(); }
+    void Timer_ResetStatusTimer() { monitor_->Timer_ResetStatusTimer(); }
+    void TimerNoStartTimer() { control_->TimerNoStartTimer(); }
     void Timer_OfflineModeTimer();
 
     // ---- State for tests and other windows ----
@@ -206,15 +216,54 @@ public:
     bool pauseDown() const override;
 
     // Runs a handler; an error escaping it is shown in a message box and the program goes on.
-    void guarded(const std::function<void()>& handler);
+    void guarded(const std::function<void()>& handler) override;
     void reportError(const QString& text);
+    // The port settings item is hidden: its enabled state is kept beside it.
+    bool configurationEnabled() const { return configurationEnabled_; }
 
+protected:
+    // link::LinkView
+    void showConnectionState(link::ConnectionState state) override;
+    void showRevision(uint8_t revisionByte) override;
+    void showCounter(link::Counter which, int32_t value) override;
+    void logSent(const std::string& line) override;
+    void frameReceived(const proto::Frame& block) override;
+    void startApplication() override { START_Application(); }
+    // monitor::DecoderView (startApplication, showRevision and pauseDown are shared with the link)
+    void showBoardType(uint8_t code) override { monitor_->showBoardType(code); }
+    void showFactors(float kfact, float rsense) override { monitor_->showFactors(kfact, rsense); }
+    void showBattery(const std::string& text) override { monitor_->showBattery(text); }
+    void showCurrent(const std::string& text) override { monitor_->showCurrent(text); }
+    void sendToIoutBuffer(float senseVolts) override { monitor_->sendToIoutBuffer(senseVolts); }
+    void showBoardTemperature(const std::string& text, monitor::ThermoBands bands) override {
+        monitor_->showBoardTemperature(text, bands);
+    }
+    void showFaultPanels(const monitor::FaultPanels& panels) override { monitor_->showFaultPanels(panels); }
+    void applyDaughterBoard(uint8_t code) override { control_->applyDaughterBoard(code); }
+    void applyPowerStage(uint8_t code) override { monitor_->applyPowerStage(code); }
+    void incompatibleFirmware() override { monitor_->incompatibleFirmware(); }
+    void spiActivity() override { monitor_->spiActivity(); }
+    void showGlobalStatus(uint8_t value) override { monitor_->showGlobalStatus(value); }
+    void showStatusRegister(uint8_t value) override { monitor_->showStatusRegister(value); }
+    void showIdentity(int index, uint8_t value) override { monitor_->showIdentity(index, value); }
+    void SPI_History(const proto::Frame& block, const std::string& name) override;
+    void logReceived(const std::string& line) override;
+    // link::CaptureSeam
+    bool recordingOn() const override;
+    void addCommand(const proto::Frame& frame, const std::string& text) override;
+
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Timers, menus and controls: tests find them by their object names.
     // Timers.
     QTimer Timer_Rx, Timer_pwm, Timer_DIA_REG, Timer_ResetStatus, Timer_OfflineMode, TimerNoStart, TimerMeasurement;
 
     // Menus.
     QAction* Configuration1;  // hidden item: its enabled state is kept beside it
-    bool configurationEnabled() const { return configurationEnabled_; }
     QAction* ResetCommunication1;
     QAction* Kestro;
     QAction* Pivon;
@@ -250,64 +299,21 @@ public:
     monitor::CordaxGroup* cordax;
     link::DiagnosticArea* diag;
 
-protected:
-    // link::LinkView
-    void showConnectionState(link::ConnectionState state) override;
-    void showRevision(uint8_t revisionByte) override;
-    void showCounter(link::Counter which, int32_t value) override;
-    void logSent(const std::string& line) override;
-    void frameReceived(const proto::Frame& block) override;
-    void startApplication() override { START_Application(); }
-    // monitor::DecoderView (startApplication, showRevision and pauseDown are shared with the link)
-    void showBoardType(uint8_t code) override;
-    void showFactors(float kfact, float rsense) override;
-    void showBattery(const std::string& text) override;
-    void showCurrent(const std::string& text) override;
-    void sendToIoutBuffer(float senseVolts) override;
-    void showBoardTemperature(const std::string& text, monitor::ThermoBands bands) override;
-    void showFaultPanels(const monitor::FaultPanels& panels) override;
-    void applyDaughterBoard(uint8_t code) override;
-    void applyPowerStage(uint8_t code) override;
-    void incompatibleFirmware() override;
-    void spiActivity() override;
-    void showGlobalStatus(uint8_t value) override;
-    void showStatusRegister(uint8_t value) override;
-    void showIdentity(int index, uint8_t value) override;
-    void SPI_History(const proto::Frame& block, const std::string& name) override;
-    void logReceived(const std::string& line) override;
-    // link::CaptureSeam
-    bool recordingOn() const override;
-    void addCommand(const proto::Frame& frame, const std::string& text) override;
+    // The presenters' view of the window.
+    void message(const QString& text, const QString& caption, ui::MsgIcon icon) override;
+    void setCaptureBypass(bool on) override { link_.CaptureBypass = on; }
+    void setWide(bool wide) override { setFixedWidth(wide ? kWideWidth : kNarrowWidth); }
+    void showBaudRate(int32_t baud) override;
 
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    void moveEvent(QMoveEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void buildMenus();
     void buildStatusBar();
     void buildControls(QWidget* central);
     void buildTimers();
-    void wireMonitoring();
-    void wireControl();
-    // Runs an entry's commit once: a message box taking the focus away from the
-    // edit does not commit it a second time.
-    void commitOnce(const std::function<void()>& commit);
-    void registerBitClick(int reg, QLabel* box);
-    void pivonLikeProfile(uint8_t code, const char* name, bool showBrakeGroup);
-    void resetDutyAndFrequency();
-    void showEnabled(bool on);
-    void directionClick(bool forward);
-    void brakeClick(bool toVcc);
+    void buildPresenters();
     void enterProfileMode();
     void wireProfiles();
-    void wireDiagnostic();
-    void sendRow(int row);
     // Keeps the profile editor snapped to this window and the screen border.
     void snapEditor();
-    // Commits a current-sense factor edit; refused text shows the message and becomes "1".
-    void commitFactor(QLineEdit* edit, float& factor, const char* caption);
     // Connects a signal to a guarded member handler.
     template <class Sender, class Signal>
     void wire(Sender* sender, Signal signal, void (TForm_Main::*handler)());
@@ -316,23 +322,19 @@ private:
     link::Link link_;
     monitor::BoardState board_;
     monitor::ReplyDecoder decoder_{board_, *this};
-    bool committing_ = false;
+    bool committing_ = false;  // an entry of this window is being committed
+    std::unique_ptr<control::ControlPresenter> control_;
+    std::unique_ptr<monitor::MonitorPresenter> monitor_;
+    std::unique_ptr<link::DiagnosticPresenter> diagnostic_;
     // A receive tick collects its log lines and display texts and shows them once.
     void beginBatch();
     void endBatch();
-    void setText(QLabel* label, const QString& text);
-    void setText(QLabel* label, std::string_view text);
-    void showThermoBands(monitor::ThermoBands bands);
-    std::optional<monitor::ThermoBands> pendingBands_;
-    std::optional<uint8_t> pendingGlobalStatus_, pendingStatusRegister_;
-    bool errorFlagsPending_ = false;
-    bool batching_ = false;
+    ui::TickBatch tick_;
     bool pollBatch_ = false;  // the polling's sent lines and counts wait for the next receive tick
     std::unique_ptr<control::MotionGroup> motionGroup_;  // holds pointers to child widgets only
     std::unique_ptr<ui::BatchedLog> rxLog_, txLog_;
     ui::PaintGate paintGate_;  // the logs and counters are drawn once per receive tick
     unsigned dirtyCounters_ = 0;
-    std::vector<std::pair<QLabel*, std::string>> pendingTexts_;
     bool snapAttached_ = false;
     bool snapping_ = false;
     bool editorDocked_ = false;

@@ -56,6 +56,12 @@ inline constexpr KestroRegister kKestroGlobalStatus{
 inline constexpr KestroRegister kKestroStatus{
     "Reg_status", {"CP_LOW", "OT_EXT", "-", "-", "DS_MON0", "DS_MON1", "DS_MON2", "DS_MON3"}, 0x00};
 inline constexpr std::array<const KestroRegister*, 3> kKestroConfig{&kKestroReg1, &kKestroReg2, &kKestroReg3};
+// The configuration registers the Kestro profile starts from, register 1 first.
+inline constexpr std::array<uint8_t, 3> kKestroDefaults{0x04, 0x70, 0x00};
+// The bits whose names stay uncoloured when a register is shown: every bit of a
+// configuration register; of the status registers only the reset bit and the
+// unnamed bits, the others turn red when set.
+inline constexpr uint8_t kConfigUncoloured = 0xFF, kGlobalStatusUncoloured = 0x20, kStatusUncoloured = 0x0C;
 
 // The bridge diagram for a direction and free-wheeling side.
 struct BridgePicture {

@@ -7,10 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-// The current window sets the sample time and the channel it sweeps with these
-// commands; it finds them through this header.
-#include "link/protocol.h"
-
 namespace hb::monitor {
 
 struct PlotPoint {

@@ -4,9 +4,9 @@ namespace hb::monitor {
 
 std::optional<BoardType> boardType(uint8_t code) {
     switch (code) {
-        case 1: return BoardType{"Torq71A", 790.0f, 1000.0f};
-        case 2: return BoardType{"Torq72A", 5100.0f, 1500.0f};
-        case 3: return BoardType{"Torq73A", 7100.0f, 1500.0f};
+        case kBoardTorq71A: return BoardType{"Torq71A", 790.0f, 1000.0f};
+        case kBoardTorq72A: return BoardType{"Torq72A", 5100.0f, 1500.0f};
+        case kBoardTorq73A: return BoardType{"Torq73A", 7100.0f, 1500.0f};
         default: return std::nullopt;
     }
 }

@@ -26,8 +26,9 @@ struct BoardType {
     const char* label;
     float kfact, rsense;
 };
+inline constexpr uint8_t kBoardTorq71A = 1, kBoardTorq72A = 2, kBoardTorq73A = 3;
 std::optional<BoardType> boardType(uint8_t code);
-inline constexpr uint8_t kDefaultBoardType = 1;  // Torq71A
+inline constexpr uint8_t kDefaultBoardType = kBoardTorq71A;
 
 // The fitted boards the port-status reply reports: the pre-driver daughter board
 // and the power stage, each by its code and the name the board goes by.

@@ -260,6 +260,12 @@ private:
 
 }  // namespace
 
+void commitOnce(bool& committing, const std::function<void()>& commit) {
+    if (committing) return;
+    const QScopedValueRollback guard(committing, true);
+    commit();
+}
+
 void onFocusOut(QWidget* widget, std::function<void()> handler) {
     widget->installEventFilter(new FocusOutFilter(widget, std::move(handler)));
 }

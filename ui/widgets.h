@@ -128,6 +128,11 @@ namespace hb::ui {
 // Runs a handler when the widget loses keyboard focus (the "Exit" of an edit).
 void onFocusOut(QWidget* widget, std::function<void()> handler);
 
+// Runs an entry's commit unless one is already running: a message box taking the
+// focus away from the edit does not commit it a second time. `committing` is the
+// flag the entries of one window share.
+void commitOnce(bool& committing, const std::function<void()>& commit);
+
 }  // namespace hb::ui
 
 namespace hb::ui {

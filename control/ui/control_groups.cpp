@@ -93,6 +93,7 @@ KestroSpiPanel::KestroSpiPanel(QWidget* parent, const QRect& g) : QWidget(parent
                                               kKestroReg2.bits, {2 + fw + 1, 15}, kKestroReg2.writable);
     FrameSPIRegister3 = new TFrameSPIRegister(GroupBox_ConfigRegisters, "FrameSPIRegister3", kKestroReg3.caption,
                                               kKestroReg3.bits, {2 + 2 * (fw + 1), 15}, kKestroReg3.writable);
+    configFrames_ = {FrameSPIRegister1, FrameSPIRegister2, FrameSPIRegister3};
 
     GroupBox_StatusRegisters = group(this, "GroupBox_StatusRegisters", "     Status Registers ", {0, 206, w, 174});
     Shape_status_Kestro = new ShapeWidget(GroupBox_StatusRegisters, "Shape_status_Kestro", ShapeWidget::Kind::Circle,

@@ -64,11 +64,16 @@ public:
     TFrameSPIRegister* FrameSPIRegister1;
     TFrameSPIRegister* FrameSPIRegister2;
     TFrameSPIRegister* FrameSPIRegister3;
+    // The three configuration registers, register 1 first.
+    const std::array<TFrameSPIRegister*, 3>& configFrames() const { return configFrames_; }
     TFrameSPIRegister* FrameSPIRegister_GlobalStatus;
     TFrameSPIRegister* FrameSPIRegister_Status;
     ui::ShapeWidget* Shape_status_Kestro;
     QCheckBox* CheckBox_ReadStatusPeriodically_Kestro;
     QPushButton* Button_Kestro_ReadStatus;
+
+private:
+    std::array<TFrameSPIRegister*, 3> configFrames_{};
 };
 
 // The H-bridge schematic: four stacked pictures, static labels, input labels and

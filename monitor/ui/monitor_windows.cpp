@@ -11,6 +11,7 @@
 #include <memory>
 #include <utility>
 
+#include "link/protocol.h"
 #include "monitor/axis_ticks.h"
 #include "util/safe_write.h"
 

@@ -119,11 +119,7 @@ void TForm_OfflineCmdEditor::message(const QString& text) {
 }
 
 void TForm_OfflineCmdEditor::commitOnce(const std::function<void()>& commit) {
-    // A message box takes the focus from the edit: that must not commit it again.
-    if (committing_) return;
-    committing_ = true;
-    commit();
-    committing_ = false;
+    ui::commitOnce(committing_, commit);
 }
 
 void TForm_OfflineCmdEditor::refreshTable() {
