@@ -9,10 +9,8 @@
 #include <QSlider>
 #include <QtTest/QTest>
 
-#include "control/ui/control_groups.h"
+#include "control/ui/spi_register_frame.h"
 #include "control/ui/driver_config_dialog.h"
-#include "link/ui/diagnostic_area.h"
-#include "monitor/ui/monitor_groups.h"
 #include "profiles/ui/offline_cmd_editor.h"
 #include "support/window_test.h"
 

@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "link/ui/diagnostic_area.h"
 #include "link/ui/port_config_dialog.h"
 #include "profiles/ui/offline_cmd_editor.h"
 #include "support/window_test.h"

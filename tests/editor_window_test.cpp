@@ -13,8 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "control/ui/control_groups.h"
-#include "link/ui/diagnostic_area.h"
 #include "profiles/profile_file.h"
 #include "profiles/ui/offline_cmd_editor.h"
 #include "support/temp_dir.h"

@@ -13,8 +13,6 @@
 #include <QStyleOptionButton>
 #include <QImage>
 
-#include "control/ui/control_groups.h"
-
 #include "app/about_box.h"
 #include "control/ui/driver_config_dialog.h"
 #include "control/ui/control_windows.h"

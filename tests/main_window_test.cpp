@@ -11,12 +11,9 @@
 #include <QtTest/QTest>
 
 #include "app/about_box.h"
-#include "control/ui/control_groups.h"
-#include "control/ui/driver_config_dialog.h"
 #include "control/ui/control_windows.h"
-#include "link/ui/diagnostic_area.h"
+#include "control/ui/driver_config_dialog.h"
 #include "link/ui/port_config_dialog.h"
-#include "monitor/ui/monitor_groups.h"
 #include "monitor/ui/monitor_windows.h"
 #include "profiles/ui/offline_cmd_editor.h"
 #include "support/window_test.h"

@@ -8,10 +8,9 @@
 #include <QtTest/QTest>
 #include <algorithm>
 
-#include "control/ui/control_groups.h"
-#include "control/ui/driver_config_dialog.h"
 #include "control/ui/control_windows.h"
-#include "link/ui/diagnostic_area.h"
+#include "control/ui/driver_config_dialog.h"
+#include "control/ui/spi_register_frame.h"
 #include "monitor/conversions.h"
 #include "monitor/ui/monitor_groups.h"
 #include "monitor/ui/monitor_windows.h"

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -492,7 +493,11 @@ TEST_F(UntrustedFolders, LinksAndFilesOfAnotherKindAreNeverTrusted) {
     EXPECT_TRUE(listVirtualAdapters(root, getuid()).empty());
     chmod(base.c_str(), 0700);
 
-    if (getuid() == 0) {  // only the superuser can give a file away
+    if (getuid() == 0) {  // only the superuser can make a device or give a file away
+        adapter("f-description-device", "/dev/null");
+        unlink((root + "/f-description-device/description").c_str());
+        ASSERT_EQ(mknod((root + "/f-description-device/description").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+        EXPECT_EQ(listVirtualAdapters(root, getuid()).size(), 1u);  // an empty read is no description
         const std::string taken = root + "/e-taken";
         mkdir(taken.c_str(), 0700);
         const int fd = ::open((taken + "/" + kAliveFile).c_str(), O_CREAT | O_WRONLY, 0600);

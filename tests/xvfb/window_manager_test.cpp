@@ -228,6 +228,13 @@ TEST(UnderAWindowManager, ClosedWindowsComeBackWhereTheUserLeftThem) {
         const WId id = w->winId();
         ASSERT_TRUE(waitUntil([&] { return viewable(id) && stacking().contains(id); })) << name;
         // Dragged towards the lower right corner, through the window manager.
+        // The frame's size is known once the window manager has told it (a busy
+        // machine may take a while): until then Qt's frame is the bare window.
+        ASSERT_TRUE(waitUntil([&] {
+            QApplication::processEvents();
+            const QRect f = w->frameGeometry();
+            return f.width() > w->width() && f.height() > w->height() && f.contains(w->geometry());
+        })) << name;
         const QPoint before = placeOnScreen(id);
         const QSize frame = w->frameGeometry().size();
         const QPoint target(1280 - frame.width() - 23, 1024 - frame.height() - 37);
