@@ -65,11 +65,16 @@ TForm_Main::~TForm_Main() {
 void TForm_Main::buildPresenters() {
     control_ = std::make_unique<control::ControlPresenter>(
         control::ControlWidgets{pwm, motion, kestroSpi, bridge, kestroDiag, dralm, Label_Driver,
-                                Button_SPIHistory_Fenwo, &TimerNoStart},
-        pwmState, board_, committing_, static_cast<control::ControlWindow&>(*this));
+                                Button_SPIHistory_Fenwo, &TimerNoStart, &Timer_ResetStatus,
+                                {kestroDiag->Panel_ThermalShutDown, kestroDiag->Panel_ThermalWarning,
+                                 kestroDiag->Panel_UnderVoltage, kestroDiag->Panel_OverVoltage,
+                                 kestroDiag->Panel_OverCurrent, kestroDiag->Panel_OverTempExt,
+                                 kestroDiag->Panel_ChargePump},
+                                kestroDiag->Button_ClearErrorFlag},
+        pwmState, board_, tick_, committing_, static_cast<control::ControlWindow&>(*this));
     monitor_ = std::make_unique<monitor::MonitorPresenter>(
-        monitor::MonitorWidgets{measurements, current, dralm, kestroDiag, kestroSpi, cordax, Label_PW, Button_temp,
-                                Pivon, Torq72AE1, Dralm, Kestro, &Timer_ResetStatus},
+        monitor::MonitorWidgets{measurements, current, dralm, cordax, Label_PW, Button_temp, Pivon, Torq72AE1, Dralm,
+                                Kestro},
         board_, tick_, committing_, static_cast<monitor::MonitorWindow&>(*this));
     diagnostic_ = std::make_unique<link::DiagnosticPresenter>(*diag, link_, static_cast<link::DiagnosticWindow&>(*this),
                                                                 deps_.modal);

@@ -92,6 +92,7 @@ void TForm_Main::endBatch() {
     dirtyCounters_ = 0;
     tick_.end();
     monitor_->endTick();
+    control_->endTick();
     paintGate_.present();
 }
 
