@@ -32,19 +32,14 @@ protected:
     ScriptedFilePrompt files;
     app::AppWindows windows = app::createWindows({driver, waiter, notifier, modal, files});
     app::TForm_Main& m = *windows.main;
+    NamedParts parts{m};
 
-    QString tip(const char* name) const {
-        auto* w = m.findChild<QWidget*>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w ? w->toolTip() : QString();
-    }
+    QString tip(const char* name) const { return parts.widget<QWidget>(name).toolTip(); }
     // The three places that show the connection state carry the same tool tip.
     QString tips() const {
         // A tip shows only on a widget that takes the mouse.
-        for (const char* name : {"Shape_LedBoard", "StatusPanel0", "Label_NoConnection"}) {
-            auto* w = m.findChild<QWidget*>(name);
-            EXPECT_TRUE(w && !w->testAttribute(Qt::WA_TransparentForMouseEvents)) << name;
-        }
+        for (const char* name : {"Shape_LedBoard", "StatusPanel0", "Label_NoConnection"})
+            EXPECT_FALSE(parts.widget<QWidget>(name).testAttribute(Qt::WA_TransparentForMouseEvents)) << name;
         const QString lamp = tip("Shape_LedBoard");
         EXPECT_EQ(tip("StatusPanel0"), lamp);
         EXPECT_EQ(tip("Label_NoConnection"), lamp);

@@ -29,9 +29,21 @@ namespace {
 
 class ChartWindowTest : public WindowTest {
 protected:
-    monitor::TForm_CurrentMeasure& cw = *m.windows().currentMeasure;
+    monitor::TForm_CurrentMeasure& cw = widget<monitor::TForm_CurrentMeasure>("Form_CurrentMeasure");
     TempDir tmp{"hbridge-charts"};
     const std::string dir = tmp.path;
+
+    // The chart drawn in a window's plot view, its one line and its axes.
+    QChart& chartIn(const QWidget& window) const { return *widgetIn<QChartView>(window, "Chart1").chart(); }
+    static QLineSeries& seriesOf(const QChart& chart) { return *qobject_cast<QLineSeries*>(chart.series().at(0)); }
+    static QValueAxis& axisOf(const QChart& chart, Qt::Orientation o) {
+        return *qobject_cast<QValueAxis*>(chart.axes(o).at(0));
+    }
+    QChart& chart() const { return chartIn(cw); }
+    QLineSeries& series() const { return seriesOf(chart()); }
+    QValueAxis& axisX() const { return axisOf(chart(), Qt::Horizontal); }
+    QValueAxis& axisY() const { return axisOf(chart(), Qt::Vertical); }
+    QCheckBox& autoZoom() const { return widgetIn<QCheckBox>(cw, "CheckBox3"); }
 
     void SetUp() override {
         ASSERT_FALSE(dir.empty());
@@ -46,34 +58,34 @@ TEST_F(ChartWindowTest, CurrentRepliesArePlottedWithTheFactorsCopiedByGraph) {
     reply({1, 0x0D, 0, 0xCD, 0});  // Us = 1.0
     reply({1, 0x0D, 0, 0xCD, 0});
     cw.Timer1Timer();
-    ASSERT_EQ(cw.Series1->count(), 2);
-    EXPECT_NEAR(cw.Series1->at(0).y(), 0.79, 1e-3);
-    EXPECT_EQ(cw.Series1->at(1).x(), 1);
-    cw.CheckBox3->setChecked(true);
+    ASSERT_EQ(series().count(), 2);
+    EXPECT_NEAR(series().at(0).y(), 0.79, 1e-3);
+    EXPECT_EQ(series().at(1).x(), 1);
+    autoZoom().setChecked(true);
     cw.CheckBox3Click();
-    EXPECT_GE(cw.axisY->max(), 0.79);  // auto: from the data, on a round number
-    EXPECT_LE(cw.axisY->max(), 1.0);
-    cw.CheckBox3->setChecked(false);
+    EXPECT_GE(axisY().max(), 0.79);  // auto: from the data, on a round number
+    EXPECT_LE(axisY().max(), 1.0);
+    autoZoom().setChecked(false);
     cw.CheckBox3Click();
-    EXPECT_EQ(cw.axisY->max(), 130);
+    EXPECT_EQ(axisY().max(), 130);
     // Either arrow restarts the sweep: the next tick clears and plots from 0 again.
-    cw.UpDown1->findChildren<QToolButton*>()[0]->click();
+    widgetIn<QWidget>(cw, "UpDown1").findChildren<QToolButton*>()[0]->click();
     reply({1, 0x0D, 0, 0xCD, 0});
     cw.Timer1Timer();
-    EXPECT_EQ(cw.Series1->count(), 1);
-    EXPECT_EQ(cw.Series1->at(0).x(), 0);
+    EXPECT_EQ(series().count(), 1);
+    EXPECT_EQ(series().at(0).x(), 0);
     cw.hide();
 }
 
 TEST_F(ChartWindowTest, WithoutRepliesEveryTickClearsAndUnzooms) {
     cw.show();
     QCoreApplication::processEvents();
-    cw.Chart1->zoomIn();
-    const double zoomed = cw.axisX->max();
+    chart().zoomIn();
+    const double zoomed = axisX().max();
     cw.Timer1Timer();
     EXPECT_LT(zoomed, 1000);
-    EXPECT_EQ(cw.axisX->max(), 1000);
-    EXPECT_EQ(cw.Series1->count(), 0);
+    EXPECT_EQ(axisX().max(), 1000);
+    EXPECT_EQ(series().count(), 0);
     cw.hide();
 }
 
@@ -89,7 +101,7 @@ TEST_F(ChartWindowTest, SavingWritesTheChartAsDrawnOrNothingWhenCancelled) {
         QImageReader reader(path);
         EXPECT_EQ(reader.format(), QByteArray(name + 7)) << name;
         const QImage image = reader.read();
-        EXPECT_EQ(image.size(), cw.view->size()) << name;
+        EXPECT_EQ(image.size(), widgetIn<QWidget>(cw, "Chart1").size()) << name;
     }
 }
 
@@ -99,36 +111,39 @@ TEST_F(ChartWindowTest, PlottedPointsExportAsCsv) {
     cw.Timer1Timer();
     const std::string path = dir + "/points.csv";
     QString error;
-    ASSERT_TRUE(monitor::writeSeriesCsv(QString::fromStdString(path), *cw.Series1, "time [s]", "I [A]", &error));
+    ASSERT_TRUE(monitor::writeSeriesCsv(QString::fromStdString(path), series(), "time [s]", "I [A]", &error));
     QFile f(QString::fromStdString(path));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "\"time [s]\",\"I [A]\"\n0,0.7899614\n");
 }
 
 TEST_F(ChartWindowTest, PortStatusTemperaturesFillTheHistory) {
-    monitor::TFrameTempHistory& frame = *m.windows().tempGraph->FrameTempHistory1;
+    monitor::TFrameTempHistory& frame =
+        widgetIn<monitor::TFrameTempHistory>(widget<QWidget>("Form_TempGraph"), "FrameTempHistory1");
+    const QChart& plot = chartIn(frame);
     reply({1, 5, 0, 141, 0x3A});
     reply({1, 5, 0, 200, 0x3A});
     frame.Timer1Timer();
-    ASSERT_EQ(frame.Series1->count(), 2);
-    EXPECT_NEAR(frame.Series1->at(0).y(), 1.47, 0.01);
-    EXPECT_NEAR(frame.Series1->at(1).x(), 0.3, 1e-6);
-    EXPECT_EQ(frame.axisY->min(), -40);
-    EXPECT_EQ(frame.axisY->max(), 200);
+    ASSERT_EQ(seriesOf(plot).count(), 2);
+    EXPECT_NEAR(seriesOf(plot).at(0).y(), 1.47, 0.01);
+    EXPECT_NEAR(seriesOf(plot).at(1).x(), 0.3, 1e-6);
+    EXPECT_EQ(axisOf(plot, Qt::Vertical).min(), -40);
+    EXPECT_EQ(axisOf(plot, Qt::Vertical).max(), 200);
     EXPECT_EQ(m.windows().tempHistoryFrame->history.sampleCount, 0);  // the second frame gets nothing
 }
 
 TEST_F(ChartWindowTest, SpiRepliesAreLoggedInTheHistoryWindow) {
-    control::TForm_CommunicationHistory& w = *m.windows().spiHistory;
+    control::TForm_CommunicationHistory& w = widget<control::TForm_CommunicationHistory>("Form_CommunicationHistory");
+    ui::Memo& log = widgetIn<ui::Memo>(w, "Memo_SPI");
     reply({3, 0x40, 0x00, 0x00, 0x1C});
     reply({1, 0x0C, 1, 0x6E, 0});
-    EXPECT_EQ(w.Memo_SPI->lines(), QStringList{" IN: <0x40, 0x00>      OUT: <0x00, 0x1C>     ->  SPI reg Kestro"});
-    w.CheckBox_Filter->setChecked(true);
+    EXPECT_EQ(log.lines(), QStringList{" IN: <0x40, 0x00>      OUT: <0x00, 0x1C>     ->  SPI reg Kestro"});
+    widgetIn<QCheckBox>(w, "CheckBox_Filter").setChecked(true);
     reply({3, 0x40, 0x00, 0x00, 0x1C});
-    EXPECT_EQ(w.Memo_SPI->lineCount(), 1);
+    EXPECT_EQ(log.lineCount(), 1);
     w.Button1Click();
     reply({3, 0x40, 0x00, 0x00, 0x1C});  // Clear keeps the last bytes: still filtered
-    EXPECT_EQ(w.Memo_SPI->lineCount(), 0);
+    EXPECT_EQ(log.lineCount(), 0);
     m.Button_SPIHistory_FenwoClick();
     EXPECT_TRUE(w.isVisible());
     w.hide();
@@ -138,13 +153,13 @@ TEST_F(ChartWindowTest, SpiRepliesAreLoggedInTheHistoryWindow) {
 // the axis does not move (or restart its animation) on every plot tick.
 TEST_F(ChartWindowTest, AutoZoomLeavesASteadyRangeAlone) {
     cw.show();
-    cw.CheckBox3->setChecked(true);
+    autoZoom().setChecked(true);
     cw.CheckBox3Click();
     reply({1, 0x0D, 0, 0xCD, 0});  // 0.79 A
     cw.Timer1Timer();
-    EXPECT_EQ(cw.axisY->min(), 0);
-    EXPECT_DOUBLE_EQ(cw.axisY->max(), 1.0);  // 0.83 A with its 5 % headroom, on steps of 0.2
-    QSignalSpy moves(cw.axisY, &QValueAxis::rangeChanged);
+    EXPECT_EQ(axisY().min(), 0);
+    EXPECT_DOUBLE_EQ(axisY().max(), 1.0);  // 0.83 A with its 5 % headroom, on steps of 0.2
+    QSignalSpy moves(&axisY(), &QValueAxis::rangeChanged);
     for (uint8_t lo : {0xCC, 0xCE, 0xCD}) {
         reply({1, 0x0D, 0, lo, 0});
         cw.Timer1Timer();
@@ -160,10 +175,10 @@ TEST_F(ChartWindowTest, AHiddenChartDrawsWhatItCollectedWhenShown) {
     cw.Timer1Timer();
     reply({1, 0x0D, 0, 0xCD, 0});
     cw.Timer1Timer();
-    EXPECT_EQ(cw.Series1->count(), 0);
+    EXPECT_EQ(series().count(), 0);
     cw.show();
-    EXPECT_EQ(cw.Series1->count(), 2);
-    EXPECT_NEAR(cw.Series1->at(1).y(), 0.79, 1e-3);
+    EXPECT_EQ(series().count(), 2);
+    EXPECT_NEAR(series().at(1).y(), 0.79, 1e-3);
     cw.hide();
 }
 
@@ -178,7 +193,7 @@ TEST_F(ChartWindowTest, AFailedSaveKeepsTheOldFileAndSaysWhy) {
     {
         test::FileSizeLimit full(16);
         cw.BitBtn1Click();
-        csvWritten = monitor::writeSeriesCsv(QString::fromStdString(csv), *cw.Series1, "time [s]", "I [A]", &error);
+        csvWritten = monitor::writeSeriesCsv(QString::fromStdString(csv), series(), "time [s]", "I [A]", &error);
     }
     ASSERT_EQ(h.notifier.boxes.size(), 1u);
     EXPECT_NE(h.notifier.boxes[0].text.indexOf("File too large"), -1) << h.notifier.boxes[0].text.toStdString();
@@ -230,19 +245,19 @@ TEST_F(ChartWindowTest, AxisLabelsStayRoundAtEveryZoom) {
     };
     // Zoom in on odd rectangles, as a rubber band does, down to fractions of an
     // ampere and to single seconds, then reset.
-    const QRectF plot = cw.Chart1->plotArea();
+    const QRectF plot = chart().plotArea();
     for (int zoom = 0; zoom < 6; ++zoom) {
         if (zoom < 5)
-            cw.Chart1->zoomIn(QRectF(plot.left() + plot.width() * 0.137, plot.top() + plot.height() * 0.291,
+            chart().zoomIn(QRectF(plot.left() + plot.width() * 0.137, plot.top() + plot.height() * 0.291,
                                      plot.width() * 0.413, plot.height() * 0.377));
         else
-            cw.Chart1->zoomReset();
+            chart().zoomReset();
         // The axis animation starts with the next events and lasts at least its
         // duration; on a loaded machine it may take far longer: wait for its end.
-        QTest::qWait(cw.Chart1->animationDuration());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !animating(cw.Chart1); }, 30000)) << zoom;
-        for (const Check& c : {Check{cw.axisX, true}, Check{cw.axisY, false}}) {
-            const QStringList labels = axisLabels(cw.Chart1, c.axis);
+        QTest::qWait(chart().animationDuration());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !animating(&chart()); }, 30000)) << zoom;
+        for (const Check& c : {Check{&axisX(), true}, Check{&axisY(), false}}) {
+            const QStringList labels = axisLabels(&chart(), c.axis);
             ASSERT_GE(labels.size(), 2) << zoom;
             EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size()) << labels.join(" ").toStdString();
             const double step = labels[1].toDouble() - labels[0].toDouble();
@@ -259,7 +274,7 @@ TEST_F(ChartWindowTest, AxisLabelsStayRoundAtEveryZoom) {
             }
         }
     }
-    EXPECT_EQ(cw.Chart1->animationOptions(), QChart::GridAxisAnimations);
+    EXPECT_EQ(chart().animationOptions(), QChart::GridAxisAnimations);
     cw.hide();
 }
 

@@ -26,7 +26,7 @@ namespace {
 
 class ControlWindowTest : public WindowTest {
 protected:
-    control::TForm_DriverConfig& dlg = *m.windows().driverConfig;
+    control::TForm_DriverConfig& dlg = widget<control::TForm_DriverConfig>("Form_DriverConfig");
 
     void SetUp() override {
         connectBoard();
@@ -43,6 +43,16 @@ protected:
     }
     control::TFrameSPIRegister& reg(int n) const {
         return widget<control::TFrameSPIRegister>(qPrintable(QString("FrameSPIRegister%1").arg(n)));
+    }
+    // A control of the driver configuration dialog.
+    template <class T>
+    T& inDialog(const char* name) const {
+        return widgetIn<T>(dlg, name);
+    }
+    // A register view's parts: its value caption and the boxes of bit n.
+    QLabel& hexValue(int n) const { return widgetIn<QLabel>(reg(n), "Label_hexvalue"); }
+    QLabel& bitBox(int n, int bit) const {
+        return widgetIn<QLabel>(reg(n), qPrintable(QString("Panel_d%1").arg(bit)));
     }
     int visibleImage() const {
         for (const char* image : {"Image_H_Bridge_1", "Image_H_Bridge_2", "Image_H_Bridge_3", "Image_H_Bridge_4"})
@@ -70,12 +80,12 @@ TEST_F(ControlWindowTest, KestroProfileSendsItsSequenceAndShowsThePreDriverArea)
     EXPECT_TRUE(shown("Panel_Kestro_SPI"));
     EXPECT_TRUE(shown("Panel_Kestro_Diagnostic"));
     EXPECT_FALSE(shown("Panel_Dralm_Diagnostic"));
-    EXPECT_EQ(reg(2).Label_hexvalue->text(), "[ 0x70 ]");
+    EXPECT_EQ(hexValue(2).text(), "[ 0x70 ]");
     // The dialog mirrors the registers: 2000 µs, recovery disabled, n = m = 7.
-    EXPECT_EQ(dlg.ComboBox2->currentText(), "2000");
-    EXPECT_TRUE(dlg.CheckBox2->isChecked());
-    EXPECT_TRUE(dlg.RadioButton3->isChecked());
-    EXPECT_EQ(dlg.Label_Vth->text(), "3.64");
+    EXPECT_EQ(inDialog<QComboBox>("ComboBox2").currentText(), "2000");
+    EXPECT_TRUE(inDialog<QCheckBox>("CheckBox2").isChecked());
+    EXPECT_TRUE(inDialog<QRadioButton>("RadioButton3").isChecked());
+    EXPECT_EQ(inDialog<QLabel>("Label_Vth").text(), "3.64");
     EXPECT_TRUE(widget<QRadioButton>("RadioButton_low").isChecked());
     EXPECT_TRUE(widget<QRadioButton>("RadioButton_high").isEnabled());
     EXPECT_EQ(visibleImage(), 2);
@@ -88,7 +98,7 @@ TEST_F(ControlWindowTest, KestroProfileSendsItsSequenceAndShowsThePreDriverArea)
 
 TEST_F(ControlWindowTest, KestroProfileClickHandlersAddTheirFrames) {
     widget<QRadioButton>("RadioButton_reverse").setChecked(true);
-    dlg.CheckBox_Watchdog->setChecked(false);
+    inDialog<QCheckBox>("CheckBox_Watchdog").setChecked(false);
     clear();
     m.DaughterBoard_Kestro();
     const Frames f = h.sent();
@@ -208,7 +218,7 @@ TEST_F(ControlWindowTest, ADutyTheProgramSetIsNotRecorded) {
     widget<QSlider>("TrackBar_duty").setValue(30);  // the user's change is recorded instead
     m.Timer_pwmTimer();
     EXPECT_EQ(h.sent().size(), 1u);
-    EXPECT_EQ(m.windows().offlineEditor->table.CommandCount, 1);
+    EXPECT_EQ(widget<profiles::TForm_OfflineCmdEditor>("Form_OfflineCmdEditor").table.CommandCount, 1);
 }
 
 TEST_F(ControlWindowTest, StartStopAndTheIndicator) {
@@ -271,7 +281,7 @@ TEST_F(ControlWindowTest, EnablePinClearsAndLocksTheRegisterViews) {
     EXPECT_EQ(reg(2).ReadValue(), 0x00);
     EXPECT_FALSE(reg(2).isEnabled());
     EXPECT_EQ(h.sent(), Frames{proto::enablePin(0).frame});  // no register frame
-    EXPECT_EQ(dlg.ComboBox2->currentIndex(), 0);             // mirrored into the dialog
+    EXPECT_EQ(inDialog<QComboBox>("ComboBox2").currentIndex(), 0);             // mirrored into the dialog
     m.Panel_EnableClick();
     EXPECT_EQ(widget<QLabel>("Panel_Enable").text(), "Enabled");
     EXPECT_TRUE(reg(2).isEnabled());
@@ -283,48 +293,48 @@ TEST_F(ControlWindowTest, EnablePinClearsAndLocksTheRegisterViews) {
 TEST_F(ControlWindowTest, TheFwBoxTogglesFreeWheelingHigh) {
     m.DaughterBoard_Kestro();
     clear();
-    QTest::mouseClick(reg(2).bitBox[3], Qt::LeftButton);
-    EXPECT_EQ(reg(2).bitBox[3]->text(), "1");
-    EXPECT_EQ(reg(2).Label_hexvalue->text(), "[ 0x78 ]");
+    QTest::mouseClick(&bitBox(2, 3), Qt::LeftButton);
+    EXPECT_EQ(bitBox(2, 3).text(), "1");
+    EXPECT_EQ(hexValue(2).text(), "[ 0x78 ]");
     EXPECT_EQ(h.sent(), (Frames{{3, 2, 0x78, 0, 0}}));
     EXPECT_EQ(texts(), std::vector<std::string>{"Kestro_REG2 [0x78]"});
     EXPECT_TRUE(widget<QRadioButton>("RadioButton_high").isChecked());
     EXPECT_EQ(visibleImage(), 4);
     // Bits without a clickable box and disabled views ignore clicks.
-    QTest::mouseClick(reg(2).bitBox[7], Qt::LeftButton);
+    QTest::mouseClick(&bitBox(2, 7), Qt::LeftButton);
     reg(1).setEnabled(false);
-    QTest::mouseClick(reg(1).bitBox[0], Qt::LeftButton);
+    QTest::mouseClick(&bitBox(1, 0), Qt::LeftButton);
     EXPECT_EQ(h.sent().size(), 1u);
 }
 
 TEST_F(ControlWindowTest, DialogChangesRebuildAndSendAllThreeRegisters) {
     m.DaughterBoard_Kestro();
-    QTest::mouseClick(reg(1).bitBox[5], Qt::LeftButton);  // OFF_CAL
+    QTest::mouseClick(&bitBox(1, 5), Qt::LeftButton);  // OFF_CAL
     clear();
-    dlg.ComboBox2->setCurrentIndex(3);
-    emit dlg.ComboBox2->activated(3);  // the user picks "1000"
+    inDialog<QComboBox>("ComboBox2").setCurrentIndex(3);
+    emit inDialog<QComboBox>("ComboBox2").activated(3);  // the user picks "1000"
     EXPECT_EQ(h.sent(), (Frames{{3, 1, 0x04, 0, 0}, {3, 2, 0x30, 0, 0}, {3, 3, 0x00, 0, 0}}));
-    EXPECT_EQ(reg(1).Label_hexvalue->text(), "[ 0x04 ]");  // OFF_CAL is gone
+    EXPECT_EQ(hexValue(1).text(), "[ 0x04 ]");  // OFF_CAL is gone
     clear();
-    dlg.ComboBox4->setCurrentIndex(4);
-    dlg.ComboBox5->setCurrentIndex(2);
-    emit dlg.ComboBox5->activated(2);
+    inDialog<QComboBox>("ComboBox4").setCurrentIndex(4);
+    inDialog<QComboBox>("ComboBox5").setCurrentIndex(2);
+    emit inDialog<QComboBox>("ComboBox5").activated(2);
     EXPECT_EQ(h.sent()[2], (proto::Frame{3, 3, 0x22, 0, 0}));
-    EXPECT_EQ(dlg.Label_Vth->text(), "1.38");
+    EXPECT_EQ(inDialog<QLabel>("Label_Vth").text(), "1.38");
 }
 
 TEST_F(ControlWindowTest, OnlyMouseReleasesOnTheDialogSend) {
     m.DaughterBoard_Kestro();
     dlg.show();
     clear();
-    dlg.RadioButton6->setFocus();
-    QTest::keyClick(dlg.RadioButton6, Qt::Key_Space);
-    EXPECT_TRUE(dlg.RadioButton6->isChecked());
+    inDialog<QRadioButton>("RadioButton6").setFocus();
+    QTest::keyClick(&inDialog<QRadioButton>("RadioButton6"), Qt::Key_Space);
+    EXPECT_TRUE(inDialog<QRadioButton>("RadioButton6").isChecked());
     EXPECT_TRUE(h.sent().empty());
-    QTest::mouseClick(dlg.RadioButton6, Qt::LeftButton, {}, kOnIndicator);  // already checked: sends all three again
+    QTest::mouseClick(&inDialog<QRadioButton>("RadioButton6"), Qt::LeftButton, {}, kOnIndicator);  // already checked: sends all three again
     EXPECT_EQ(h.sent(), (Frames{{3, 1, 0x0C, 0, 0}, {3, 2, 0x70, 0, 0}, {3, 3, 0x00, 0, 0}}));
     clear();
-    QTest::mouseClick(dlg.CheckBox_Watchdog, Qt::LeftButton, {}, kOnIndicator);
+    QTest::mouseClick(&inDialog<QCheckBox>("CheckBox_Watchdog"), Qt::LeftButton, {}, kOnIndicator);
     EXPECT_EQ(h.sent(), Frames{proto::watchdog(false).frame});
     dlg.hide();
 }

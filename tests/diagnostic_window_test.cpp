@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QScrollBar>
@@ -48,12 +49,13 @@ TEST_F(DiagnosticWindowTest, SendRowsSendAnyFiveBytesOrExplain) {
     EXPECT_EQ(h.sent().size(), 1u);
     // A typed frame follows the capture rule like any other.
     m.BtnOfflineClick();
-    m.windows().offlineEditor->CheckBoxOffline->setChecked(true);
+    auto& editor = widget<profiles::TForm_OfflineCmdEditor>("Form_OfflineCmdEditor");
+    widgetIn<QCheckBox>(editor, "CheckBoxOffline").setChecked(true);
     row(1, {"01", "01", "03", "00", "01"});
     m.Button1Click();
     EXPECT_EQ(h.sent().size(), 1u);
-    EXPECT_EQ(m.windows().offlineEditor->table.CommandCount, 1);
-    EXPECT_EQ(m.windows().offlineEditor->table.cell(1, 6), "  ->  Command");
+    EXPECT_EQ(editor.table.CommandCount, 1);
+    EXPECT_EQ(editor.table.cell(1, 6), "  ->  Command");
 }
 
 TEST_F(DiagnosticWindowTest, FilterAndPauseAreNeverBothDown) {
@@ -93,20 +95,21 @@ TEST_F(DiagnosticWindowTest, ClearResetsLogsAndCountersButNotTheLeftover) {
 }
 
 TEST_F(DiagnosticWindowTest, PortSettingsApplyAtOnce) {
-    link::TForm_PortConfig& p = *m.windows().portConfig;
-    EXPECT_EQ(p.ComboBox_BaudRate->currentText(), "38400");  // shown although the link runs at 19200
+    link::TForm_PortConfig& p = widget<link::TForm_PortConfig>("Form_PortConfig");
+    auto combo = [&](const char* name) -> QComboBox& { return widgetIn<QComboBox>(p, name); };
+    EXPECT_EQ(combo("ComboBox_BaudRate").currentText(), "38400");  // shown although the link runs at 19200
     EXPECT_EQ(m.boardLink().settings().BaudRate, 19200);
-    p.ComboBox_BaudRate->setCurrentIndex(10);
+    combo("ComboBox_BaudRate").setCurrentIndex(10);
     EXPECT_EQ(m.boardLink().settings().BaudRate, 115200);
     EXPECT_EQ(h.adapter.baud, 115200);
     EXPECT_EQ(text("Label_BaudRate"), " Baud Rate : 115200");
-    p.ComboBox_StopBits->setCurrentIndex(1);
+    combo("ComboBox_StopBits").setCurrentIndex(1);
     EXPECT_EQ(h.adapter.stopBits, 2);
     EXPECT_EQ(h.adapter.dataBits, 8);
     EXPECT_EQ(h.adapter.parity, 0);
-    p.ComboBox_Parity->setCurrentIndex(2);
+    combo("ComboBox_Parity").setCurrentIndex(2);
     EXPECT_EQ(h.adapter.parity, 2);
-    p.ComboBox_DataBits->setCurrentIndex(-1);  // no selection: the value stays, the call is made anyway
+    combo("ComboBox_DataBits").setCurrentIndex(-1);  // no selection: the value stays, the call is made anyway
     EXPECT_EQ(m.boardLink().settings().DataBits, 8);
     m.Configuration1Click();
     EXPECT_EQ(h.modal.shown.back(), &p);

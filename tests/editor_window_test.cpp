@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -27,7 +28,7 @@ namespace {
 
 class EditorWindowTest : public WindowTest {
 protected:
-    profiles::TForm_OfflineCmdEditor& ed = *m.windows().offlineEditor;
+    profiles::TForm_OfflineCmdEditor& ed = widget<profiles::TForm_OfflineCmdEditor>("Form_OfflineCmdEditor");
     profiles::ProfileTable& t = ed.table;
     TempDir tmp{"hbridge-editor"};
     const std::string dir = tmp.path;
@@ -38,9 +39,14 @@ protected:
         txLog().clear();
         ASSERT_FALSE(dir.empty());
     }
+    // A control of the profile editor.
+    template <class T>
+    T& inEditor(const char* name) const {
+        return widgetIn<T>(ed, name);
+    }
     void record() {
         m.BtnOfflineClick();
-        ed.CheckBoxOffline->setChecked(true);
+        inEditor<QCheckBox>("CheckBoxOffline").setChecked(true);
         h.adapter.writes.clear();
     }
 };
@@ -75,7 +81,7 @@ TEST_F(EditorWindowTest, RecordingCapturesCommandsButNotMeasurements) {
     EXPECT_EQ(t.row(1), (Row{"0", "0x01", "0x01", "0x03", "0x00", "0x01", "  ->  Motor Start"}));
     EXPECT_EQ(t.CommandCount, 1);
     EXPECT_EQ(h.sent(), Frames{proto::readVbat().frame});
-    EXPECT_EQ(ed.Memo_OfflineCmdEditor->toPlainText(), "01 01 03 00 01  ->  Motor Start");
+    EXPECT_EQ(inEditor<QPlainTextEdit>("Memo_OfflineCmdEditor").toPlainText(), "01 01 03 00 01  ->  Motor Start");
 }
 
 TEST_F(EditorWindowTest, InitClearWhileRecordingLeavesOneRowAndSendsNothing) {
@@ -85,7 +91,7 @@ TEST_F(EditorWindowTest, InitClearWhileRecordingLeavesOneRowAndSendsNothing) {
     EXPECT_EQ(t.CommandCount, 1);
     EXPECT_EQ(t.row(1), (Row{"0", "0x01", "0x10", "0x01", "0x00", "0x00", "  ->  Clear Off-line_Buffer"}));
     EXPECT_TRUE(h.sent().empty());
-    ed.CheckBoxOffline->setChecked(false);
+    inEditor<QCheckBox>("CheckBoxOffline").setChecked(false);
     ed.Button_ClearClick();
     EXPECT_EQ(t.CommandCount, 0);
     EXPECT_EQ(h.sent(), Frames{proto::clearOfflineBuffer().frame});
@@ -93,11 +99,11 @@ TEST_F(EditorWindowTest, InitClearWhileRecordingLeavesOneRowAndSendsNothing) {
 
 TEST_F(EditorWindowTest, DelayRowsAndTheEntryBoxes) {
     ed.show();
-    ed.Edit_Delay->setText("250");
+    inEditor<QLineEdit>("Edit_Delay").setText("250");
     ed.Button_DelayClick();
-    ed.Edit_Delay->setText("65000");
+    inEditor<QLineEdit>("Edit_Delay").setText("65000");
     ed.Button_DelayClick();
-    ed.Edit_Delay->setText("fast");
+    inEditor<QLineEdit>("Edit_Delay").setText("fast");
     ed.Button_DelayClick();
     EXPECT_EQ(t.row(1), (Row{"0", "0x01", "0x10", "0x04", "0x00", "0xFA", "  ->  Delay 250 ms"}));
     EXPECT_EQ(t.cell(2, 4), "0xFD");
@@ -108,14 +114,14 @@ TEST_F(EditorWindowTest, DelayRowsAndTheEntryBoxes) {
     ASSERT_EQ(h.notifier.boxes.size(), 1u);
     EXPECT_EQ(h.notifier.boxes[0].text, "Incorrect value, use value 1 - 65000");
     EXPECT_EQ(h.notifier.boxes[0].caption, "Offline Editor");
-    EXPECT_EQ(ed.Edit_Delay->text(), "1");
-    ed.Edit_Repeat->setText("0");
+    EXPECT_EQ(inEditor<QLineEdit>("Edit_Delay").text(), "1");
+    inEditor<QLineEdit>("Edit_Repeat").setText("0");
     ed.Edit_RepeatKeyPress();
     EXPECT_TRUE(t.InfiniteLoop);
-    ed.Edit_Repeat->setText("-1");
+    inEditor<QLineEdit>("Edit_Repeat").setText("-1");
     ed.Edit_RepeatExit();
     EXPECT_EQ(h.notifier.boxes.back().text, "Incorrect value, use value 0 - 65000");
-    EXPECT_EQ(ed.Edit_Repeat->text(), "1");
+    EXPECT_EQ(inEditor<QLineEdit>("Edit_Repeat").text(), "1");
     EXPECT_FALSE(t.InfiniteLoop);  // the box shows 1 pass, and 1 pass it is
     ed.hide();
 }
@@ -126,7 +132,7 @@ TEST_F(EditorWindowTest, InsertAndDeleteRowsFollowTheCurrentCell) {
     ed.setCurrentRow(2);
     ed.ButtonInsertClick();
     EXPECT_EQ(t.SelectedRow, 3);
-    EXPECT_EQ(ed.StringGrid_cmd->currentIndex().row(), 2);
+    EXPECT_EQ(inEditor<QTableView>("StringGrid_cmd").currentIndex().row(), 2);
     EXPECT_EQ(t.row(3), Row{});
     EXPECT_EQ(t.CommandCount, 4);
     ed.ButtonDeleteRowClick();
@@ -139,7 +145,7 @@ TEST_F(EditorWindowTest, SaveAndOpenRoundTrip) {
     record();
     m.send(proto::motorStart());
     m.send({{1, 1, 2, 0, 40}, "PWM duty, \"forty\" Grüße"});
-    ed.CheckBoxOffline->setChecked(false);
+    inEditor<QCheckBox>("CheckBoxOffline").setChecked(false);
     h.files.answer = QString::fromStdString(dir + "/p.txt");
     ed.BitBtn_SaveClick();
     ASSERT_EQ(h.files.asked.size(), 1u);
@@ -177,7 +183,7 @@ TEST_F(EditorWindowTest, EveryBoxAndFileDialogOfTheEditorBelongsToTheEditor) {
         {"read refused", dir + "/missing.txt", [&] { ed.BitBtn_OpenClick(); }},
         {"repeat out of range", "",
          [&] {
-             ed.Edit_Repeat->setText("70000");
+             inEditor<QLineEdit>("Edit_Repeat").setText("70000");
              ed.Edit_RepeatExit();
          }},
     };
@@ -221,19 +227,19 @@ TEST_F(EditorWindowTest, OnlinePlaybackSendsARowPerTickAndWaitsOnDelays) {
     ed.AddCommand(proto::motorStart().frame, "Motor Start");
     ed.AddCommand({1, 0x10, 4, 0x01, 0xF4}, "Delay 500 ms");
     ed.AddCommand(proto::motorStop().frame, "Motor Stop");
-    ed.Edit_Repeat->setText("2");
-    ed.CheckBoxOffline->setChecked(true);
+    inEditor<QLineEdit>("Edit_Repeat").setText("2");
+    inEditor<QCheckBox>("CheckBoxOffline").setChecked(true);
     ed.Button_PlayClick();
-    EXPECT_FALSE(ed.CheckBoxOffline->isChecked());
-    EXPECT_EQ(ed.Button_Play->text(), "Stop");
+    EXPECT_FALSE(inEditor<QCheckBox>("CheckBoxOffline").isChecked());
+    EXPECT_EQ(inEditor<QPushButton>("Button_Play").text(), "Stop");
     EXPECT_TRUE(ed.TimerSendOnlineCommand.isActive());
     for (int i = 0; i < 7; ++i) ed.TimerSendOnlineCommandTimer();
     EXPECT_EQ(h.sent(), (Frames{proto::motorStart().frame, proto::motorStop().frame, proto::motorStart().frame,
                                 proto::motorStop().frame}));
     EXPECT_EQ(std::count(h.waiter.steps.begin(), h.waiter.steps.end(), "wait 500"), 2);
-    EXPECT_EQ(ed.Button_Play->text(), "Play Online");
+    EXPECT_EQ(inEditor<QPushButton>("Button_Play").text(), "Play Online");
     EXPECT_FALSE(ed.TimerSendOnlineCommand.isActive());
-    EXPECT_EQ(ed.ProgressBar1->value(), 2);
+    EXPECT_EQ(inEditor<QProgressBar>("ProgressBar1").value(), 2);
     EXPECT_EQ(txLog().lines().size(), 4);
 }
 
@@ -243,23 +249,23 @@ TEST_F(EditorWindowTest, OfflineControlsDownloadStartAndStopTheBoard) {
     ed.Button1Click();
     EXPECT_EQ(h.sent(), (Frames{{0x81, 1, 1, 0x4E, 0x20}, {0x81, 0x10, 4, 0x01, 0xF4}}));
     record();
-    ed.Edit_Repeat->setText("300");
+    inEditor<QLineEdit>("Edit_Repeat").setText("300");
     ed.Button2Click();
     EXPECT_EQ(h.sent(), (Frames{{1, 0x10, 2, 0x01, 0x2C}}));
-    ed.Edit_Repeat->setText("abc");
+    inEditor<QLineEdit>("Edit_Repeat").setText("abc");
     ed.Button2Click();
     EXPECT_EQ(h.sent().back(), (proto::Frame{1, 0x10, 2, 0, 0}));
-    ed.CheckBoxOffline->setChecked(true);
+    inEditor<QCheckBox>("CheckBoxOffline").setChecked(true);
     const int rows = t.CommandCount;
     ed.Button3Click();  // reaches the board even while recording
     EXPECT_EQ(h.sent().back(), proto::stopOffline().frame);
-    EXPECT_TRUE(ed.CheckBoxOffline->isChecked());
+    EXPECT_TRUE(inEditor<QCheckBox>("CheckBoxOffline").isChecked());
     EXPECT_EQ(t.CommandCount, rows);
 }
 
 TEST_F(EditorWindowTest, StayOnTopFollowsItsCheckBox) {
     EXPECT_TRUE(ed.windowFlags() & Qt::WindowStaysOnTopHint);
-    ed.CheckBoxOnTop->setChecked(false);
+    inEditor<QCheckBox>("CheckBoxOnTop").setChecked(false);
     ed.CheckBoxOnTopClick();
     EXPECT_FALSE(ed.windowFlags() & Qt::WindowStaysOnTopHint);
 }
@@ -339,12 +345,12 @@ TEST_F(EditorWindowTest, RecordingNeverOverwritesInsertedOrTypedRows) {
 TEST_F(EditorWindowTest, ARefusedRepeatValuePlaysTheOnePassTheBoxShows) {
     ed.AddCommand(proto::motorStart().frame, "Motor Start");
     for (const char* refused : {"abc", "65001", "-1"}) {
-        ed.Edit_Repeat->setText("0");
+        inEditor<QLineEdit>("Edit_Repeat").setText("0");
         ed.Edit_RepeatExit();
         EXPECT_TRUE(t.InfiniteLoop);
-        ed.Edit_Repeat->setText(refused);
+        inEditor<QLineEdit>("Edit_Repeat").setText(refused);
         ed.Edit_RepeatExit();
-        EXPECT_EQ(ed.Edit_Repeat->text(), "1");
+        EXPECT_EQ(inEditor<QLineEdit>("Edit_Repeat").text(), "1");
         EXPECT_FALSE(t.InfiniteLoop) << refused;
         EXPECT_EQ(t.RepeatCount, 1) << refused;
     }
@@ -352,7 +358,7 @@ TEST_F(EditorWindowTest, ARefusedRepeatValuePlaysTheOnePassTheBoxShows) {
     ed.Button_PlayClick();
     for (int i = 0; i < 5; ++i) ed.TimerSendOnlineCommandTimer();
     EXPECT_EQ(h.sent(), Frames{proto::motorStart().frame});
-    EXPECT_EQ(ed.Button_Play->text(), "Play Online");
+    EXPECT_EQ(inEditor<QPushButton>("Button_Play").text(), "Play Online");
 }
 
 // Files that are no profile are refused before anything changes: the profile
@@ -397,7 +403,7 @@ TEST_F(EditorWindowTest, AHugeCellIsShownCutAndSavedWhole) {
     h.files.answer = QString::fromStdString(dir + "/huge.txt");
     ed.BitBtn_OpenClick();
     ASSERT_EQ(t.CommandCount, 1);
-    const QModelIndex cell = ed.StringGrid_cmd->model()->index(0, 5);
+    const QModelIndex cell = inEditor<QTableView>("StringGrid_cmd").model()->index(0, 5);
     const QString shown = cell.data(Qt::DisplayRole).toString();
     EXPECT_LE(shown.size(), 257);
     EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
@@ -428,7 +434,8 @@ TEST(EditorPlaybackPace, RowsAfterADelayKeepTheirTwoHundredMilliseconds) {
     clock.start();
     ed.Button_PlayClick();
     // A bound for a playback that never ends, not for its speed.
-    QTRY_COMPARE_WITH_TIMEOUT(ed.Button_Play->text(), QString("Play Online"), 60000);
+    QPushButton& play = NamedParts(ed).widget<QPushButton>("Button_Play");
+    QTRY_COMPARE_WITH_TIMEOUT(play.text(), QString("Play Online"), 60000);
     ASSERT_EQ(sentAt.size(), 5u);
     // A millisecond of slack for the clock's rounding; a late tick only makes a gap longer.
     EXPECT_GE(sentAt[1] - sentAt[0], 499);

@@ -13,12 +13,6 @@
 #include <QStyleOptionButton>
 #include <QImage>
 
-#include "app/about_box.h"
-#include "control/ui/driver_config_dialog.h"
-#include "control/ui/control_windows.h"
-#include "link/ui/port_config_dialog.h"
-#include "monitor/ui/monitor_windows.h"
-#include "profiles/ui/offline_cmd_editor.h"
 #include "support/window_test.h"
 
 using namespace hb;
@@ -69,7 +63,6 @@ QStringList captionsThatDoNotFit(QWidget* window) {
 using LayoutFit = test::WindowTest;
 
 TEST_F(LayoutFit, EveryCaptionOfEveryWindowFits) {
-    const app::SecondaryWindows& s = m.windows();
     m.show();  // laid out as shown, status bar included
     m.StatusBar1DblClick();  // the diagnostic area too
     for (const char* layout : {"Kestro", "Dralm", "Torq72A-E"}) {
@@ -79,8 +72,9 @@ TEST_F(LayoutFit, EveryCaptionOfEveryWindowFits) {
         const QStringList bad = captionsThatDoNotFit(&m);
         EXPECT_TRUE(bad.isEmpty()) << layout << ":\n" << bad.join("\n").toStdString();
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{s.portConfig, s.spiHistory, s.about, s.tempGraph,
-                                                      s.driverConfig, s.currentMeasure, s.offlineEditor}) {
+    for (const char* window : {"Form_PortConfig", "Form_CommunicationHistory", "Form_About", "Form_TempGraph",
+                               "Form_DriverConfig", "Form_CurrentMeasure", "Form_OfflineCmdEditor"}) {
+        QWidget* w = &widget<QWidget>(window);
         w->show();
         const QStringList bad = captionsThatDoNotFit(w);
         w->hide();

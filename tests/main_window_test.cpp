@@ -311,7 +311,7 @@ TEST_F(MainWindowTest, DoubleClickOnTheStatusBarTogglesTheDiagnosticArea) {
 
 TEST_F(MainWindowTest, DoubleClicksOnTheProfileEditorStayWithTheEditor) {
     m.BtnOfflineClick();  // shows the editor, which the main window then watches for moves
-    QWidget* editor = m.windows().offlineEditor;
+    QWidget* editor = &widget<QWidget>("Form_OfflineCmdEditor");
     ASSERT_TRUE(editor->isVisible());
     for (QWidget* target : {editor, &widgetIn<QWidget>(*editor, "Label_Repeat")}) {
         QTest::mouseDClick(target, Qt::LeftButton);
@@ -323,9 +323,9 @@ TEST_F(MainWindowTest, AboutIsShownModallyWithItsFixedTexts) {
     action("About1").trigger();
     m.About1Click();
     ASSERT_EQ(h.modal.shown.size(), 2u);
-    EXPECT_EQ(h.modal.shown[0], m.windows().about);
-    EXPECT_EQ(h.modal.shown[1], m.windows().about);
-    auto* about = m.windows().about;
+    QWidget* about = &widget<QWidget>("Form_About");
+    EXPECT_EQ(h.modal.shown[0], about);
+    EXPECT_EQ(h.modal.shown[1], about);
     struct Text { const char* name; const char* text; };
     for (const Text& t : {Text{"Label1", "Torq FULL H-Bridge"}, Text{"Label2", "Application Board"},
                           Text{"Label3", "version 1.2"}, Text{"Label4", "Supported chips:"},
@@ -357,7 +357,7 @@ TEST_F(MainWindowTest, RecordingDivertsFramesToTheProfileEditor) {
     const int before = m.boardLink().counters().TxCount;
     m.send(proto::motorStart());
     m.send(proto::readVbat());
-    EXPECT_EQ(m.windows().offlineEditor->table.CommandCount, 1);
+    EXPECT_EQ(widget<profiles::TForm_OfflineCmdEditor>("Form_OfflineCmdEditor").table.CommandCount, 1);
     EXPECT_EQ(m.boardLink().counters().TxCount, before + 1);
 }
 

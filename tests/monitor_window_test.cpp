@@ -12,7 +12,6 @@
 #include "control/ui/driver_config_dialog.h"
 #include "control/ui/spi_register_frame.h"
 #include "monitor/conversions.h"
-#include "monitor/ui/monitor_groups.h"
 #include "monitor/ui/monitor_windows.h"
 #include "support/model_adapter.h"
 #include "support/window_test.h"
@@ -26,6 +25,15 @@ namespace {
 class MonitorWindowTest : public WindowTest {
 protected:
     void SetUp() override { connectBoard(); }
+
+    // A register view's parts by their names: its value caption, a bit's box and a bit's name.
+    QLabel& hexValue(const QWidget& view) const { return widgetIn<QLabel>(view, "Label_hexvalue"); }
+    QLabel& bitBox(const QWidget& view, int bit) const {
+        return widgetIn<QLabel>(view, qPrintable(QString("Panel_d%1").arg(bit)));
+    }
+    QLabel& nameBox(const QWidget& view, int bit) const {
+        return widgetIn<QLabel>(view, qPrintable(QString("Panel_%1").arg(bit)));
+    }
 };
 
 TEST_F(MonitorWindowTest, ReadingsReachTheirPanels) {
@@ -78,7 +86,7 @@ TEST_F(MonitorWindowTest, FaultPanelsTakeTheirColours) {
 TEST_F(MonitorWindowTest, PortStatusShowsTheThermometerCordaxAndTheFittedBoards) {
     reply({1, 5, 128, 177, 0x09});  // Kestro pre-driver, Cordax power stage
     EXPECT_EQ(text("Label_temp"), "71 \u00B0C");
-    EXPECT_EQ(widget<monitor::BatteryTemperatureGroup>("BatteryTemperatureGroup").coverHeight(), 36);
+    EXPECT_EQ(widget<QWidget>("Panel_temp").height(), 36);
     EXPECT_EQ(text("Edit_Cordax"), " 2.5 [V]");
     EXPECT_TRUE(shown("GroupBox_Cordax"));
     EXPECT_EQ(text("Label_PW"), "Cordax");
@@ -87,7 +95,7 @@ TEST_F(MonitorWindowTest, PortStatusShowsTheThermometerCordaxAndTheFittedBoards)
     EXPECT_FALSE(shown("Panel_Dralm_Diagnostic"));
     reply({1, 5, 0, 120, 0x3A});  // out of range; Pivon, Torq74
     EXPECT_EQ(text("Label_temp"), "");
-    EXPECT_EQ(widget<monitor::BatteryTemperatureGroup>("BatteryTemperatureGroup").coverHeight(), 70);
+    EXPECT_EQ(widget<QWidget>("Panel_temp").height(), 70);
     EXPECT_EQ(text("Edit_Cordax"), " 0.0 [V]");
     EXPECT_FALSE(shown("GroupBox_Cordax"));
     EXPECT_EQ(m.width(), app::TForm_Main::kNarrowWidth);
@@ -109,11 +117,11 @@ TEST_F(MonitorWindowTest, IncompatibleFirmwareIsReportedOnEveryReply) {
 TEST_F(MonitorWindowTest, SpiRepliesFillTheStatusViewsIdentityAndLight) {
     widget<QWidget>("Shape_status_Kestro").hide();
     reply({3, 0x40, 0, 0x21, 0x1C});
-    auto* g = &widget<control::TFrameSPIRegister>("FrameSPIRegister_GlobalStatus");
-    EXPECT_EQ(g->Label_hexvalue->text(), "[ 0x21 ]");
-    EXPECT_EQ(ui::panelColor(g->nameBox[0]), colors::Red);      // WDTO
-    EXPECT_EQ(ui::panelColor(g->nameBox[5]), colors::Light3D);  // STK_RESET_Q keeps its colour
-    EXPECT_EQ(widget<control::TFrameSPIRegister>("FrameSPIRegister_Status").Label_hexvalue->text(), "[ 0x1C ]");
+    const QWidget& g = widget<control::TFrameSPIRegister>("FrameSPIRegister_GlobalStatus");
+    EXPECT_EQ(hexValue(g).text(), "[ 0x21 ]");
+    EXPECT_EQ(ui::panelColor(&nameBox(g, 0)), colors::Red);      // WDTO
+    EXPECT_EQ(ui::panelColor(&nameBox(g, 5)), colors::Light3D);  // STK_RESET_Q keeps its colour
+    EXPECT_EQ(hexValue(widget<control::TFrameSPIRegister>("FrameSPIRegister_Status")).text(), "[ 0x1C ]");
     EXPECT_TRUE(shown("Shape_status_Kestro"));
     EXPECT_TRUE(timer("Timer_ResetStatus").isActive());
     reply({3, 0xC3, 0, 0x21, 0x07});
@@ -141,7 +149,7 @@ TEST_F(MonitorWindowTest, ReceiveFilterKeepsLinesOutButFramesAreStillDecoded) {
     reply({3, 0x40, 0, 0x10, 0});
     reply({1, 0x0C, 3, 0xFF, 0});
     EXPECT_EQ(rxLog().lines(), QStringList{" 01 0C 03 FF 00  ->  VBat"});
-    EXPECT_EQ(widget<control::TFrameSPIRegister>("FrameSPIRegister_GlobalStatus").Label_hexvalue->text(), "[ 0x10 ]");
+    EXPECT_EQ(hexValue(widget<control::TFrameSPIRegister>("FrameSPIRegister_GlobalStatus")).text(), "[ 0x10 ]");
 }
 
 TEST_F(MonitorWindowTest, FactorEditsValidateOnEnterAndOnLeaving) {
@@ -213,39 +221,41 @@ TEST_F(MonitorWindowTest, StartIndicatorBlinksAtZeroDutyAndIsLimeWhenRunning) {
 TEST_F(MonitorWindowTest, MonitoringButtons) {
     m.board().Kfact = 5100;
     m.Button_CurrentMeasureClick();
-    EXPECT_EQ(m.windows().currentMeasure->sweep.Kfact, 5100.0f);
-    EXPECT_TRUE(m.windows().currentMeasure->isVisible());
-    m.windows().currentMeasure->hide();
+    auto& chart = widget<monitor::TForm_CurrentMeasure>("Form_CurrentMeasure");
+    EXPECT_EQ(chart.sweep.Kfact, 5100.0f);
+    EXPECT_TRUE(chart.isVisible());
+    chart.hide();
     m.Button_ReadDeviceInfoClick();
     EXPECT_EQ(h.sent(), (std::vector<proto::Frame>{{3, 0xC0, 0, 0, 0}, {3, 0xC1, 0, 0, 0}, {3, 0xC2, 0, 0, 0},
                                                    {3, 0xC3, 0, 0, 0}}));
 }
 
 TEST_F(MonitorWindowTest, ThresholdVoltageFollowsTheTwoCombos) {
-    auto* d = m.windows().driverConfig;
-    EXPECT_EQ(d->Label_Vth->text(), "0.00");
+    const QWidget& d = widget<control::TForm_DriverConfig>("Form_DriverConfig");
+    QLabel& vth = widgetIn<QLabel>(d, "Label_Vth");
+    EXPECT_EQ(vth.text(), "0.00");
     m.Calculate_Vth();
-    EXPECT_EQ(d->Label_Vth->text(), "3.64");
-    d->ComboBox4->setCurrentIndex(4);
-    d->ComboBox5->setCurrentIndex(2);
+    EXPECT_EQ(vth.text(), "3.64");
+    widgetIn<QComboBox>(d, "ComboBox4").setCurrentIndex(4);
+    widgetIn<QComboBox>(d, "ComboBox5").setCurrentIndex(2);
     m.Calculate_Vth();
-    EXPECT_EQ(d->Label_Vth->text(), "1.38");
+    EXPECT_EQ(vth.text(), "1.38");
 }
 
 TEST_F(MonitorWindowTest, RegisterViewShowsAValueAndReadsItBackFromItsBoxes) {
     control::TFrameSPIRegister* r = &widget<control::TFrameSPIRegister>("FrameSPIRegister1");
     r->ShowValue(0xA5, 0x00);  // mask 0: every name coloured by its bit
-    EXPECT_EQ(r->Label_hexvalue->text(), "[ 0xA5 ]");
+    EXPECT_EQ(hexValue(*r).text(), "[ 0xA5 ]");
     EXPECT_EQ(r->ReadValue(), 0xA5);
-    EXPECT_EQ(r->bitBox[0]->text(), "1");
-    EXPECT_EQ(ui::panelColor(r->nameBox[0]), colors::Red);
-    EXPECT_EQ(ui::panelTextColor(r->nameBox[0]), colors::White);
-    EXPECT_EQ(ui::panelColor(r->nameBox[1]), colors::Light3D);
+    EXPECT_EQ(bitBox(*r, 0).text(), "1");
+    EXPECT_EQ(ui::panelColor(&nameBox(*r, 0)), colors::Red);
+    EXPECT_EQ(ui::panelTextColor(&nameBox(*r, 0)), colors::White);
+    EXPECT_EQ(ui::panelColor(&nameBox(*r, 1)), colors::Light3D);
     r->ShowValue(0x02, 0xFF);  // mask 1: names keep their colours
     EXPECT_EQ(r->ReadValue(), 0x02);
-    EXPECT_EQ(ui::panelColor(r->nameBox[0]), colors::Red);
-    EXPECT_EQ(ui::panelColor(r->nameBox[1]), colors::Light3D);
-    r->bitBox[7]->setText("x");  // anything but "0" counts as set
+    EXPECT_EQ(ui::panelColor(&nameBox(*r, 0)), colors::Red);
+    EXPECT_EQ(ui::panelColor(&nameBox(*r, 1)), colors::Light3D);
+    bitBox(*r, 7).setText("x");  // anything but "0" counts as set
     EXPECT_EQ(r->ReadValue(), 0x82);
 }
 

@@ -25,14 +25,11 @@
 #include <functional>
 #include <string>
 
-#include "app/about_box.h"
 #include "app/application.h"
-#include "control/ui/driver_config_dialog.h"
-#include "control/ui/control_windows.h"
-#include "monitor/ui/monitor_windows.h"
 #include "profiles/ui/offline_cmd_editor.h"
 #include "support/temp_dir.h"
 #include "support/window_harness.h"
+#include "support/window_test.h"
 
 extern char** environ;
 
@@ -103,7 +100,8 @@ struct Program {
     ui::QtFilePrompt files;
     app::AppWindows windows = app::createWindows({adapter, waiter, notifier, modal, files});
     app::TForm_Main& main = *windows.main;
-    profiles::TForm_OfflineCmdEditor& editor = *windows.secondary.offlineEditor;
+    test::NamedParts parts{main};
+    profiles::TForm_OfflineCmdEditor& editor = parts.widget<profiles::TForm_OfflineCmdEditor>("Form_OfflineCmdEditor");
 
     Program() {
         main.show();
@@ -194,7 +192,7 @@ TEST(UnderAWindowManager, BoxesOfTheEditorOpenAboveIt) {
          [&] {
              p.main.activateWindow();
              waitUntil([&] { return QApplication::activeWindow() == &p.main; }, 5000);
-             p.editor.Edit_Repeat->setText("70000");
+             p.parts.widgetIn<QLineEdit>(p.editor, "Edit_Repeat").setText("70000");
              p.editor.Edit_RepeatExit();
          }},
     };
@@ -213,14 +211,15 @@ TEST(UnderAWindowManager, BoxesOfTheEditorOpenAboveIt) {
 // again is the same window at the same place.
 TEST(UnderAWindowManager, ClosedWindowsComeBackWhereTheUserLeftThem) {
     Program p;
-    const app::SecondaryWindows& s = p.windows.secondary;
+    auto window = [&](const char* name) { return &p.parts.widget<QWidget>(name); };
+    QWidget* about = window("Form_About");
     const std::vector<std::pair<QWidget*, std::function<void()>>> windows = {
-        {static_cast<QWidget*>(s.spiHistory), [&] { p.main.Button_SPIHistory_FenwoClick(); }},
-        {static_cast<QWidget*>(s.driverConfig), [&] { p.main.Button_configClick(); }},
-        {static_cast<QWidget*>(s.currentMeasure), [&] { p.main.Button_CurrentMeasureClick(); }},
-        {static_cast<QWidget*>(s.offlineEditor), [&] { p.main.BtnOfflineClick(); }},
-        {static_cast<QWidget*>(s.tempGraph), [&] { p.main.Button_tempClick(); }},
-        {static_cast<QWidget*>(s.about), [&] { s.about->show(); }},  // modal in the program; the place is the same matter
+        {window("Form_CommunicationHistory"), [&] { p.main.Button_SPIHistory_FenwoClick(); }},
+        {window("Form_DriverConfig"), [&] { p.main.Button_configClick(); }},
+        {window("Form_CurrentMeasure"), [&] { p.main.Button_CurrentMeasureClick(); }},
+        {window("Form_OfflineCmdEditor"), [&] { p.main.BtnOfflineClick(); }},
+        {window("Form_TempGraph"), [&] { p.main.Button_tempClick(); }},
+        {about, [&] { about->show(); }},  // modal in the program; the place is the same matter
     };
     for (const auto& [w, open] : windows) {
         const std::string name = w->windowTitle().toStdString();

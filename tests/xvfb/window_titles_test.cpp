@@ -12,14 +12,9 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/about_box.h"
 #include "app/application.h"
-#include "control/ui/driver_config_dialog.h"
-#include "control/ui/control_windows.h"
-#include "link/ui/port_config_dialog.h"
-#include "monitor/ui/monitor_windows.h"
-#include "profiles/ui/offline_cmd_editor.h"
 #include "support/window_harness.h"
+#include "support/window_test.h"
 
 using namespace hb;
 
@@ -74,17 +69,18 @@ QString modalTitle(const std::function<void()>& blockingCall) {
 
 TEST(WindowTitlesOnTheServer, EveryWindowReadsExactlyItsCaption) {
     test::WindowHarness h;
-    const app::SecondaryWindows& s = h.main.windows();
-    const std::vector<std::pair<QWidget*, QString>> windows = {
-        {&h.main, "H-Bridge"},
-        {s.portConfig, "Configuration"},
-        {s.spiHistory, "SPI History"},
-        {s.about, "About"},
-        {s.tempGraph, "Temperature Graph"},
-        {s.driverConfig, "Driver Configuration"},
-        {s.currentMeasure, "Current measurement"},
-        {s.offlineEditor, "Driving Profiles"}};
-    for (const auto& [w, caption] : windows) {
+    const test::NamedParts parts{h.main};
+    const std::vector<std::pair<const char*, QString>> windows = {
+        {"Form_Main", "H-Bridge"},
+        {"Form_PortConfig", "Configuration"},
+        {"Form_CommunicationHistory", "SPI History"},
+        {"Form_About", "About"},
+        {"Form_TempGraph", "Temperature Graph"},
+        {"Form_DriverConfig", "Driver Configuration"},
+        {"Form_CurrentMeasure", "Current measurement"},
+        {"Form_OfflineCmdEditor", "Driving Profiles"}};
+    for (const auto& [name, caption] : windows) {
+        QWidget* w = &parts.widget<QWidget>(name);
         w->show();
         EXPECT_EQ(shownTitle(w).toStdString(), caption.toStdString());
         if (w != &h.main) w->hide();
