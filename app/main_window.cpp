@@ -71,7 +71,7 @@ void TForm_Main::buildPresenters() {
                                  kestroDiag->Panel_OverCurrent, kestroDiag->Panel_OverTempExt,
                                  kestroDiag->Panel_ChargePump},
                                 kestroDiag->Button_ClearErrorFlag},
-        pwmState, board_, tick_, committing_, static_cast<control::ControlWindow&>(*this));
+        pwmState, tick_, committing_, static_cast<control::ControlWindow&>(*this));
     monitor_ = std::make_unique<monitor::MonitorPresenter>(
         monitor::MonitorWidgets{measurements, current, dralm, cordax, Label_PW, Button_temp, Pivon, Torq72AE1, Dralm,
                                 Kestro},
@@ -82,6 +82,20 @@ void TForm_Main::buildPresenters() {
     wire(Pivon, &QAction::triggered, &TForm_Main::PivonClick);
     wire(Dralm, &QAction::triggered, &TForm_Main::DralmClick);
     wire(Configuration1, &QAction::triggered, &TForm_Main::Configuration1Click);
+}
+
+void TForm_Main::fitDaughterBoard(uint8_t code) {
+    using control::DaughterProfile;
+    DaughterProfile profile;
+    switch (code) {
+        case monitor::kDaughterNone: profile = DaughterProfile::None; break;
+        case monitor::kDaughterKestro: profile = DaughterProfile::Kestro; break;
+        case monitor::kDaughterPivon: profile = DaughterProfile::Pivon; break;
+        case monitor::kDaughterDralm: profile = DaughterProfile::Dralm; break;
+        default: return;
+    }
+    board_.DaughterBoardCode = code;
+    control_->applyProfile(profile);
 }
 
 void TForm_Main::setWindows(const SecondaryWindows& w) {

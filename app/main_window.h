@@ -18,6 +18,7 @@
 #include "link/link.h"
 #include "link/ui/diagnostic_presenter.h"
 #include "monitor/board_state.h"
+#include "monitor/conversions.h"
 #include "monitor/reply_decoder.h"
 #include "monitor/ui/monitor_presenter.h"
 #include "ui/seams.h"
@@ -125,10 +126,10 @@ public:
     void Decode_MSG(const proto::Frame& block) { decoder_.Decode_MSG(block); }
 
     // ---- Daughter-board profiles ----
-    void DaughterBoard_Kestro() { control_->applyDaughterBoard(monitor::kDaughterKestro); }
-    void DaughterBoard_Pivon() { control_->applyDaughterBoard(monitor::kDaughterPivon); }
-    void DaughterBoard_Dralm() { control_->applyDaughterBoard(monitor::kDaughterDralm); }
-    void DaughterBoard_NOT_PRESENT() { control_->applyDaughterBoard(monitor::kDaughterNone); }
+    void DaughterBoard_Kestro() { fitDaughterBoard(monitor::kDaughterKestro); }
+    void DaughterBoard_Pivon() { fitDaughterBoard(monitor::kDaughterPivon); }
+    void DaughterBoard_Dralm() { fitDaughterBoard(monitor::kDaughterDralm); }
+    void DaughterBoard_NOT_PRESENT() { fitDaughterBoard(monitor::kDaughterNone); }
     void DaughterBoard_PW_Torq74() { monitor_->applyPowerStage(monitor::kPowerTorq74); }
     void DaughterBoard_PW_Pelmar() { monitor_->applyPowerStage(monitor::kPowerPelmar); }
     void DaughterBoard_PW_Cordax() { monitor_->applyPowerStage(monitor::kPowerCordax); }
@@ -240,7 +241,7 @@ protected:
         monitor_->showBoardTemperature(text, bands);
     }
     void showFaultPanels(const monitor::FaultPanels& panels) override { monitor_->showFaultPanels(panels); }
-    void applyDaughterBoard(uint8_t code) override { control_->applyDaughterBoard(code); }
+    void applyDaughterBoard(uint8_t code) override { fitDaughterBoard(code); }
     void applyPowerStage(uint8_t code) override { monitor_->applyPowerStage(code); }
     void incompatibleFirmware() override { monitor_->incompatibleFirmware(); }
     void spiActivity() override { control_->spiActivity(); }
@@ -305,6 +306,9 @@ private:
     void setCaptureBypass(bool on) override { link_.CaptureBypass = on; }
     void setWide(bool wide) override { setFixedWidth(wide ? kWideWidth : kNarrowWidth); }
     void showBaudRate(int32_t baud) override;
+    std::string thresholdText(int nIndex, int mIndex) const override { return monitor::thresholdText(nIndex, mIndex); }
+    // Records the daughter board's code and applies its profile; a code no board has changes nothing.
+    void fitDaughterBoard(uint8_t code);
 
     void buildMenus();
     void buildStatusBar();

@@ -11,16 +11,15 @@
 #include "control/ui/control_groups.h"
 #include "control/ui/control_windows.h"
 #include "control/ui/driver_config_dialog.h"
-#include "monitor/reply_decoder.h"
 #include "ui/widgets.h"
 
 namespace hb::control {
 
 using namespace hb::ui;
 
-ControlPresenter::ControlPresenter(const ControlWidgets& w, PwmState& pwm, monitor::BoardState& board,
-                                   ui::TickBatch& tick, bool& committing, ControlWindow& window)
-    : w_(w), pwmState_(pwm), board_(board), tick_(tick), committing_(committing), window_(window) {
+ControlPresenter::ControlPresenter(const ControlWidgets& w, PwmState& pwm, ui::TickBatch& tick, bool& committing,
+                                   ControlWindow& window)
+    : w_(w), pwmState_(pwm), tick_(tick), committing_(committing), window_(window) {
     wire();
 }
 

@@ -11,10 +11,10 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "control/pwm_state.h"
 #include "link/protocol.h"
-#include "monitor/board_state.h"
 #include "ui/seams.h"
 #include "ui/tick_batch.h"
 
@@ -43,6 +43,8 @@ public:
     virtual void guarded(const std::function<void()>& handler) = 0;
     // The Kestro pre-driver area needs the wide window.
     virtual void setWide(bool wide) = 0;
+    // The V-DS threshold the driver configuration shows for its n and m selections.
+    virtual std::string thresholdText(int nIndex, int mIndex) const = 0;
 
 protected:
     ~ControlWindow() = default;
@@ -68,12 +70,15 @@ struct ControlWidgets {
     QPushButton* Button_ClearErrorFlag;
 };
 
+// The daughter-board profiles: which controls a fitted pre-driver board offers.
+enum class DaughterProfile { None, Kestro, Pivon, Dralm };
+
 class ControlPresenter {
 public:
     // `committing` is the window's flag that keeps an entry from committing twice;
     // `tick` collects what a receive tick shows.
-    ControlPresenter(const ControlWidgets& w, PwmState& pwm, monitor::BoardState& board, ui::TickBatch& tick,
-                     bool& committing, ControlWindow& window);
+    ControlPresenter(const ControlWidgets& w, PwmState& pwm, ui::TickBatch& tick, bool& committing,
+                     ControlWindow& window);
 
     void setWindows(TForm_DriverConfig* driverConfig, TForm_CommunicationHistory* spiHistory);
 
@@ -115,14 +120,14 @@ public:
     void Button_ClearErrorFlagClick();
     void endTick();
 
-    // The daughter-board profiles, by the code the port-status reply gives.
-    void applyDaughterBoard(uint8_t code);
+    // Puts the controls into the profile's known state.
+    void applyProfile(DaughterProfile profile);
 
 private:
     void wire();
     void showEnabled(bool on);
     void kestroProfile();
-    void pivonLikeProfile(uint8_t code, bool showBrakeGroup);
+    void pivonLikeProfile(const char* name, bool showBrakeGroup);
     void noDaughterBoard();
     void resetDutyAndFrequency();
     // Stop, PWM off and the profile's PWM polarity.
@@ -132,7 +137,6 @@ private:
 
     ControlWidgets w_;
     PwmState& pwmState_;
-    monitor::BoardState& board_;
     ui::TickBatch& tick_;
     bool& committing_;
     ControlWindow& window_;

@@ -11,8 +11,6 @@
 #include "control/ui/control_presenter.h"
 #include "control/ui/control_windows.h"
 #include "control/ui/driver_config_dialog.h"
-#include "monitor/conversions.h"
-#include "monitor/reply_decoder.h"
 #include "ui/widgets.h"
 
 namespace hb::control {
@@ -85,7 +83,7 @@ void ControlPresenter::Calculate_Vth() {
     TForm_DriverConfig* d = driverConfig_;
     if (!d) return;
     d->Label_Vth->setText(
-        QString::fromStdString(monitor::thresholdText(d->ComboBox4->currentIndex(), d->ComboBox5->currentIndex())));
+        QString::fromStdString(window_.thresholdText(d->ComboBox4->currentIndex(), d->ComboBox5->currentIndex())));
 }
 
 void ControlPresenter::Button_SPIHistory_FenwoClick() {
@@ -97,12 +95,12 @@ void ControlPresenter::Button_SPIHistory_FenwoClick() {
 // ---------------------------------------------------------------------------
 // Daughter-board profiles
 
-void ControlPresenter::applyDaughterBoard(uint8_t code) {
-    switch (code) {
-        case monitor::kDaughterNone: noDaughterBoard(); break;
-        case monitor::kDaughterKestro: kestroProfile(); break;
-        case monitor::kDaughterPivon: pivonLikeProfile(code, true); break;
-        case monitor::kDaughterDralm: pivonLikeProfile(code, false); break;
+void ControlPresenter::applyProfile(DaughterProfile profile) {
+    switch (profile) {
+        case DaughterProfile::None: noDaughterBoard(); break;
+        case DaughterProfile::Kestro: kestroProfile(); break;
+        case DaughterProfile::Pivon: pivonLikeProfile("Pivon", true); break;
+        case DaughterProfile::Dralm: pivonLikeProfile("Dralm", false); break;
     }
 }
 
@@ -140,7 +138,6 @@ void ControlPresenter::resetDirection(bool freeWheelingChoice) {
 }
 
 void ControlPresenter::kestroProfile() {
-    board_.DaughterBoardCode = monitor::kDaughterKestro;
     window_.setWide(true);
     w_.motion->Button_config->show();
     driverConfig_->CheckBox_Watchdog->setChecked(true);  // its handler sends "Watchdog ON" on a change
@@ -150,7 +147,7 @@ void ControlPresenter::kestroProfile() {
     showEnabled(true);
     window_.send(proto::enablePin(1));
     resetDirection(true);
-    w_.Label_Driver->setText(monitor::daughterBoardName(monitor::kDaughterKestro));
+    w_.Label_Driver->setText("Kestro");
     resetDutyAndFrequency();
     const auto& frames = w_.kestroSpi->configFrames();
     for (int n = 1; n <= 3; ++n) {
@@ -165,14 +162,13 @@ void ControlPresenter::kestroProfile() {
     w_.kestroSpi->CheckBox_ReadStatusPeriodically_Kestro->setChecked(true);
 }
 
-void ControlPresenter::pivonLikeProfile(uint8_t code, bool showBrakeGroup) {
+void ControlPresenter::pivonLikeProfile(const char* name, bool showBrakeGroup) {
     if (showBrakeGroup) w_.motion->GroupBoxBrake->show();
-    board_.DaughterBoardCode = code;
     window_.setWide(false);
     w_.motion->Button_config->hide();
     stopMotor(1);
     resetDirection(false);
-    w_.Label_Driver->setText(monitor::daughterBoardName(code));
+    w_.Label_Driver->setText(name);
     resetDutyAndFrequency();
     showEnabled(true);
     window_.send(proto::enablePin(1));
@@ -182,7 +178,6 @@ void ControlPresenter::pivonLikeProfile(uint8_t code, bool showBrakeGroup) {
 }
 
 void ControlPresenter::noDaughterBoard() {
-    board_.DaughterBoardCode = monitor::kDaughterNone;
     window_.setWide(false);
     Draw_picture();
     w_.Label_Driver->setText("- - - - -");
