@@ -1,5 +1,6 @@
-// TForm_Main: the main window. It composes the subsystem groups, owns the menus,
-// the status bar and the main-window timers, and shows what the board link reports.
+// TForm_Main: the main window. It composes the subsystem groups and their
+// presenters, owns the menus, the status bar and the main-window timers, and
+// shows what the board link reports.
 #pragma once
 
 #include <QLabel>
@@ -162,7 +163,7 @@ public:
     void UpdateRegisters() { control_->UpdateRegisters(); }
     void UpdateComponents() { control_->UpdateComponents(); }
     void Draw_picture() { control_->Draw_picture(); }
-    void Button_ClearErrorFlagClick() { monitor_->Button_ClearErrorFlagClick(); }
+    void Button_ClearErrorFlagClick() { control_->Button_ClearErrorFlagClick(); }
     void BtnClearfaultsClick() { monitor_->BtnClearfaultsClick(); }
     void Button_SPIHistory_FenwoClick() { control_->Button_SPIHistory_FenwoClick(); }
 
@@ -180,7 +181,7 @@ public:
     void Button_ReadDeviceInfoClick() { control_->Button_ReadDeviceInfoClick(); }
     // The start indicator rule the PWM tick applies with the duty last handled.
     void applyStartIndicator(int dutyPercent) { control_->applyStartIndicator(dutyPercent); }
-    void CheckErrorFlag() override { monitor_->CheckErrorFlag(); }
+    void CheckErrorFlag() override { control_->CheckErrorFlag(); }
     bool Filter(const proto::Frame& block) override { return diagnostic_->Filter(block); }
 
     // ---- Frame console, adapter tools, port settings ----
@@ -205,7 +206,7 @@ public:
     void TimerMeasurementTimer();
     void Timer_pwmTimer() { control_->Timer_pwmTimer(); }
     void Timer_DIA_REGTimer() { control_->Timer_DIA_REGTimer(); }
-    void Timer_ResetStatusTimer() { monitor_->Timer_ResetStatusTimer(); }
+    void Timer_ResetStatusTimer() { control_->Timer_ResetStatusTimer(); }
     void TimerNoStartTimer() { control_->TimerNoStartTimer(); }
     void Timer_OfflineModeTimer();
 
@@ -242,10 +243,10 @@ protected:
     void applyDaughterBoard(uint8_t code) override { control_->applyDaughterBoard(code); }
     void applyPowerStage(uint8_t code) override { monitor_->applyPowerStage(code); }
     void incompatibleFirmware() override { monitor_->incompatibleFirmware(); }
-    void spiActivity() override { monitor_->spiActivity(); }
-    void showGlobalStatus(uint8_t value) override { monitor_->showGlobalStatus(value); }
-    void showStatusRegister(uint8_t value) override { monitor_->showStatusRegister(value); }
-    void showIdentity(int index, uint8_t value) override { monitor_->showIdentity(index, value); }
+    void spiActivity() override { control_->spiActivity(); }
+    void showGlobalStatus(uint8_t value) override { control_->showGlobalStatus(value); }
+    void showStatusRegister(uint8_t value) override { control_->showStatusRegister(value); }
+    void showIdentity(int index, uint8_t value) override { control_->showIdentity(index, value); }
     void SPI_History(const proto::Frame& block, const std::string& name) override;
     void logReceived(const std::string& line) override;
     // link::CaptureSeam

@@ -19,8 +19,8 @@ namespace hb::control {
 using namespace hb::ui;
 
 ControlPresenter::ControlPresenter(const ControlWidgets& w, PwmState& pwm, monitor::BoardState& board,
-                                   bool& committing, ControlWindow& window)
-    : w_(w), pwmState_(pwm), board_(board), committing_(committing), window_(window) {
+                                   ui::TickBatch& tick, bool& committing, ControlWindow& window)
+    : w_(w), pwmState_(pwm), board_(board), tick_(tick), committing_(committing), window_(window) {
     wire();
 }
 
@@ -62,6 +62,8 @@ void ControlPresenter::wire() {
                      guarded([this] { Button_ReadDeviceInfoClick(); }));
     QObject::connect(w_.Button_SPIHistory_Fenwo, &QPushButton::clicked, context,
                      guarded([this] { Button_SPIHistory_FenwoClick(); }));
+    QObject::connect(w_.Button_ClearErrorFlag, &QPushButton::clicked, context,
+                     guarded([this] { Button_ClearErrorFlagClick(); }));
 }
 
 void ControlPresenter::setWindows(TForm_DriverConfig* driverConfig, TForm_CommunicationHistory* spiHistory) {

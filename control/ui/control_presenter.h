@@ -1,18 +1,22 @@
 // ControlPresenter: the behaviour of the bridge controls. PWM frequency and
 // duty, Start/Stop and its indicator, direction, free-wheeling, brakes, the
-// enable pin, the SPI register editor with the driver configuration, the bridge
-// picture and the daughter-board profiles that put all of them into a known
-// state. It wires the control groups itself; the window forwards its timers and
-// menu items here.
+// enable pin, the SPI register editor with the driver configuration, the
+// pre-driver's status and identity registers with the flags they light, the
+// bridge picture and the daughter-board profiles that put all of them into a
+// known state. It wires the control groups itself; the window forwards its
+// timers, menu items and the pre-driver's replies here.
 #pragma once
 
 #include <QString>
+#include <array>
 #include <functional>
+#include <optional>
 
 #include "control/pwm_state.h"
 #include "link/protocol.h"
 #include "monitor/board_state.h"
 #include "ui/seams.h"
+#include "ui/tick_batch.h"
 
 class QLabel;
 class QPushButton;
@@ -44,8 +48,9 @@ protected:
     ~ControlWindow() = default;
 };
 
-// The widgets the presenter drives. The two diagnostic panels are only shown or
-// hidden with the profile they belong to.
+// The widgets the presenter drives. The two diagnostic panels are shown or
+// hidden with the profile they belong to; of the pre-driver's panel the
+// presenter lights the flags and answers the clear button.
 struct ControlWidgets {
     PwmGroup* pwm;
     MotionGroup* motion;
@@ -56,13 +61,19 @@ struct ControlWidgets {
     QLabel* Label_Driver;
     QPushButton* Button_SPIHistory_Fenwo;
     QTimer* TimerNoStart;
+    QTimer* Timer_ResetStatus;
+    // Thermal shutdown, thermal warning, under-voltage, over-voltage, over-current,
+    // external over-temperature, charge pump low.
+    std::array<QLabel*, 7> kestroFlags;
+    QPushButton* Button_ClearErrorFlag;
 };
 
 class ControlPresenter {
 public:
-    // `committing` is the window's flag that keeps an entry from committing twice.
-    ControlPresenter(const ControlWidgets& w, PwmState& pwm, monitor::BoardState& board, bool& committing,
-                     ControlWindow& window);
+    // `committing` is the window's flag that keeps an entry from committing twice;
+    // `tick` collects what a receive tick shows.
+    ControlPresenter(const ControlWidgets& w, PwmState& pwm, monitor::BoardState& board, ui::TickBatch& tick,
+                     bool& committing, ControlWindow& window);
 
     void setWindows(TForm_DriverConfig* driverConfig, TForm_CommunicationHistory* spiHistory);
 
@@ -93,6 +104,17 @@ public:
     void Calculate_Vth();
     void Button_SPIHistory_FenwoClick();
 
+    // The pre-driver's replies. Within a receive tick the status registers and
+    // the flags they light show the tick's last reply, once, at the tick's end.
+    void spiActivity();
+    void Timer_ResetStatusTimer();
+    void showGlobalStatus(uint8_t value);
+    void showStatusRegister(uint8_t value);
+    void showIdentity(int index, uint8_t value);
+    void CheckErrorFlag();
+    void Button_ClearErrorFlagClick();
+    void endTick();
+
     // The daughter-board profiles, by the code the port-status reply gives.
     void applyDaughterBoard(uint8_t code);
 
@@ -111,10 +133,13 @@ private:
     ControlWidgets w_;
     PwmState& pwmState_;
     monitor::BoardState& board_;
+    ui::TickBatch& tick_;
     bool& committing_;
     ControlWindow& window_;
     TForm_DriverConfig* driverConfig_ = nullptr;
     TForm_CommunicationHistory* spiHistory_ = nullptr;
+    std::optional<uint8_t> pendingGlobalStatus_, pendingStatusRegister_;
+    bool errorFlagsPending_ = false;
 };
 
 }  // namespace hb::control

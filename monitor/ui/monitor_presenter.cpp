@@ -3,11 +3,8 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <utility>
 
-#include "control/register_map.h"
-#include "control/ui/control_groups.h"
 #include "monitor/conversions.h"
 #include "monitor/ui/monitor_groups.h"
 #include "monitor/ui/monitor_windows.h"
@@ -38,7 +35,6 @@ void MonitorPresenter::wire() {
                          [this, commit] { window_.guarded([this, commit] { (this->*commit)(); }); });
         onFocusOut(edit, [this, commit] { window_.guarded([this, commit] { (this->*commit)(); }); });
     }
-    connect(w_.kestroDiag->Button_ClearErrorFlag, [this] { Button_ClearErrorFlagClick(); });
     connect(w_.dralm->BtnClearfaults, [this] { BtnClearfaultsClick(); });
 }
 
@@ -49,9 +45,6 @@ void MonitorPresenter::setWindows(TForm_CurrentMeasure* currentMeasure, TForm_Te
 
 void MonitorPresenter::endTick() {
     if (pendingBands_) showThermoBands(*std::exchange(pendingBands_, std::nullopt));
-    if (pendingGlobalStatus_) showGlobalStatus(*std::exchange(pendingGlobalStatus_, std::nullopt));
-    if (pendingStatusRegister_) showStatusRegister(*std::exchange(pendingStatusRegister_, std::nullopt));
-    if (std::exchange(errorFlagsPending_, false)) CheckErrorFlag();
 }
 
 // ---------------------------------------------------------------------------
@@ -124,53 +117,6 @@ void MonitorPresenter::incompatibleFirmware() {
     window_.message("Connected board has no compatible Firmware", "Info", MsgIcon::None);
 }
 
-void MonitorPresenter::spiActivity() {
-    w_.kestroSpi->Shape_status_Kestro->show();
-    // A running timer keeps its count: the light goes out 150 ms after the first reply.
-    if (!w_.Timer_ResetStatus->isActive()) w_.Timer_ResetStatus->start();
-}
-
-void MonitorPresenter::Timer_ResetStatusTimer() {
-    w_.kestroSpi->Shape_status_Kestro->hide();
-    w_.Timer_ResetStatus->stop();
-}
-
-// Within a receive tick the status registers and the flags they light show the
-// tick's last reply, once, at the tick's end.
-void MonitorPresenter::showGlobalStatus(uint8_t value) {
-    if (tick_.active()) pendingGlobalStatus_ = value;
-    else w_.kestroSpi->FrameSPIRegister_GlobalStatus->ShowValue(value, control::kGlobalStatusUncoloured);
-}
-
-void MonitorPresenter::showStatusRegister(uint8_t value) {
-    if (tick_.active()) pendingStatusRegister_ = value;
-    else w_.kestroSpi->FrameSPIRegister_Status->ShowValue(value, control::kStatusUncoloured);
-}
-
-void MonitorPresenter::CheckErrorFlag() {
-    if (tick_.active()) {
-        errorFlagsPending_ = true;
-        return;
-    }
-    const control::KestroFlags f = control::kestroFlags(w_.kestroSpi->FrameSPIRegister_GlobalStatus->ReadValue(),
-                                                        w_.kestroSpi->FrameSPIRegister_Status->ReadValue());
-    auto paint = [](QLabel* panel, bool lit) { paintPanel(panel, lit ? PanelState::Lit : PanelState::Neutral); };
-    KestroDiagnosticPanel& k = *w_.kestroDiag;
-    paint(k.Panel_ThermalShutDown, f.thermalShutDown);
-    paint(k.Panel_ThermalWarning, f.thermalWarning);
-    paint(k.Panel_UnderVoltage, f.underVoltage);
-    paint(k.Panel_OverVoltage, f.overVoltage);
-    paint(k.Panel_OverCurrent, f.overCurrent);
-    paint(k.Panel_OverTempExt, f.overTempExt);
-    paint(k.Panel_ChargePump, f.chargePumpLow);
-}
-
-void MonitorPresenter::showIdentity(int index, uint8_t value) {
-    const control::KestroSpiPanel& k = *w_.kestroSpi;
-    QLabel* panels[] = {k.Panel_SPI_IDH, k.Panel_SPI_SVC, k.Panel_SPI_PC, k.Panel_SPI_FID};
-    tick_.setText(panels[index], QString::asprintf("0x%02X", value));
-}
-
 void MonitorPresenter::Temperature(uint8_t raw) {
     const PortTemperature t = portTemperature(raw);
     w_.measurements->Label_temp->setText(QString::fromStdString(t.caption));
@@ -220,8 +166,6 @@ void MonitorPresenter::Button_tempClick() {
     tempGraph_->show();
     tempGraph_->raise();
 }
-
-void MonitorPresenter::Button_ClearErrorFlagClick() { window_.send(proto::clearErrorFlag()); }
 
 void MonitorPresenter::BtnClearfaultsClick() {
     window_.send(proto::clearFaults());

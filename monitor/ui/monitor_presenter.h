@@ -1,9 +1,9 @@
 // MonitorPresenter: what the board reports, shown on the window. Battery,
 // current and temperature readings with the thermometer, the current-sense
-// factors, the board type, power stage and Cordax sensor, the fault and flag
-// panels with their clear buttons, the pre-driver's status and identity
-// registers, and the feeding of the current and temperature charts. It wires
-// its groups itself; the window forwards the decoder's results here.
+// factors, the board type, power stage and Cordax sensor, the half-bridge fault
+// panels with their clear button, and the feeding of the current and
+// temperature charts. It wires its groups itself; the window forwards the
+// decoder's results here.
 #pragma once
 
 #include <QString>
@@ -21,11 +21,6 @@ class QAction;
 class QLineEdit;
 class QLabel;
 class QPushButton;
-class QTimer;
-
-namespace hb::control {
-class KestroSpiPanel;
-}
 
 namespace hb::monitor {
 
@@ -33,7 +28,6 @@ class BatteryTemperatureGroup;
 class CordaxGroup;
 class CurrentMeasurementGroup;
 class DralmDiagnosticPanel;
-class KestroDiagnosticPanel;
 class TForm_CurrentMeasure;
 class TForm_TempGraph;
 
@@ -54,8 +48,6 @@ struct MonitorWidgets {
     BatteryTemperatureGroup* measurements;
     CurrentMeasurementGroup* current;
     DralmDiagnosticPanel* dralm;
-    KestroDiagnosticPanel* kestroDiag;
-    control::KestroSpiPanel* kestroSpi;
     CordaxGroup* cordax;
     QLabel* Label_PW;
     QPushButton* Button_temp;
@@ -63,7 +55,6 @@ struct MonitorWidgets {
     QAction* Torq72AE1;
     QAction* Dralm;
     QAction* Kestro;
-    QTimer* Timer_ResetStatus;
 };
 
 class MonitorPresenter {
@@ -74,8 +65,7 @@ public:
                      MonitorWindow& window);
 
     void setWindows(TForm_CurrentMeasure* currentMeasure, TForm_TempGraph* tempGraph);
-    // Shows what the receive tick held back: the thermometer bands, the status
-    // registers and the flags they light.
+    // Shows what the receive tick held back: the thermometer bands.
     void endTick();
 
     // Decoder results.
@@ -88,23 +78,16 @@ public:
     void showFaultPanels(const FaultPanels& panels);
     void applyPowerStage(uint8_t code);
     void incompatibleFirmware();
-    void spiActivity();
-    void showGlobalStatus(uint8_t value);
-    void showStatusRegister(uint8_t value);
-    void showIdentity(int index, uint8_t value);
     void Temperature(uint8_t raw);
     void Temperature_Cordax(uint8_t raw);
-    void CheckErrorFlag();
 
-    // Entries, buttons and the status light's timer.
+    // Entries and buttons.
     void EditKfactExit();
     void EditRsenseExit();
     void SpeedButtonCSClick();
     void Button_CurrentMeasureClick();
     void Button_tempClick();
-    void Button_ClearErrorFlagClick();
     void BtnClearfaultsClick();
-    void Timer_ResetStatusTimer();
 
 private:
     void wire();
@@ -120,8 +103,6 @@ private:
     TForm_CurrentMeasure* currentMeasure_ = nullptr;
     TForm_TempGraph* tempGraph_ = nullptr;
     std::optional<ThermoBands> pendingBands_;
-    std::optional<uint8_t> pendingGlobalStatus_, pendingStatusRegister_;
-    bool errorFlagsPending_ = false;
 };
 
 }  // namespace hb::monitor
