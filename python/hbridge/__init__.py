@@ -465,7 +465,10 @@ class Board:
             fault = self._fault if self._fault_pending and self.fail_on_fault else None
             silence = self._silence_pending
             self._silence_pending = None
-        if ended:
+        if ended or self._proc.poll() is not None:
+            # A session that has exited is explained by its end: exit code and reason,
+            # also when its reader has not yet seen the end of its output.
+            self._wait_end()
             raise self._end_error()
         if fault is not None:
             raise FaultSeen("fault seen: %s" % fault, fault=fault, stderr=self.stderr)
