@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest/QTest>
+#include <stdexcept>
 #include <fstream>
 #include <functional>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include "profiles/ui/offline_cmd_editor.h"
 #include "support/temp_dir.h"
 #include "support/window_test.h"
+#include "ui/widgets.h"
 
 using namespace hb;
 using namespace hb::test;
@@ -50,6 +52,23 @@ protected:
         h.adapter.writes.clear();
     }
 };
+
+// An entry's commit runs once even when it raises a message box that takes the
+// focus away (a nested commit is skipped), and a commit that failed with an
+// error leaves the entries able to commit again.
+TEST(EntryCommit, ANestedCommitIsSkippedAndAFailedOneBlocksNothing) {
+    bool committing = false;
+    int runs = 0;
+    ui::commitOnce(committing, [&] {
+        ++runs;
+        ui::commitOnce(committing, [&] { ++runs; });
+    });
+    EXPECT_EQ(runs, 1);
+    EXPECT_THROW(ui::commitOnce(committing, [] { throw std::runtime_error("refused"); }), std::runtime_error);
+    EXPECT_FALSE(committing);
+    ui::commitOnce(committing, [&] { ++runs; });
+    EXPECT_EQ(runs, 2);
+}
 
 TEST_F(EditorWindowTest, EnteringAndLeavingDrivingProfileMode) {
     m.Mode_OfflineClick();

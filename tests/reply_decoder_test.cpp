@@ -28,7 +28,7 @@ public:
 
     void startApplication() override {
         calls.push_back("handshake");
-        board.DaughterBoardCode = 255;
+        board.DaughterBoardCode = monitor::kCodeNotSeen;
     }
     void showRevision(uint8_t r) override { calls.push_back(format("revision %d", r)); }
     void showBoardType(uint8_t code) override { calls.push_back(format("type %d", code)); }

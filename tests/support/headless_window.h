@@ -27,7 +27,7 @@ public:
     void frameReceived(const proto::Frame& b) override { decoder.Decode_MSG(b); }
     void startApplication() override {
         ++handshakes;
-        board.DaughterBoardCode = 255;
+        board.DaughterBoardCode = monitor::kCodeNotSeen;
     }
     bool pauseDown() const override { return false; }
     // link::CaptureSeam
