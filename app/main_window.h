@@ -219,7 +219,6 @@ public:
 
     // Runs a handler; an error escaping it is shown in a message box and the program goes on.
     void guarded(const std::function<void()>& handler) override;
-    void reportError(const QString& text);
     // The port settings item is hidden: its enabled state is kept beside it.
     bool configurationEnabled() const { return configurationEnabled_; }
 
@@ -310,6 +309,7 @@ private:
     // Records the daughter board's code and applies its profile; a code no board has changes nothing.
     void fitDaughterBoard(uint8_t code);
 
+    void reportError(const QString& text);
     void buildMenus();
     void buildStatusBar();
     void buildControls(QWidget* central);
