@@ -74,7 +74,9 @@ signal_stops_motor() {
   shift
   settle
   before=$(wc -l <"$work/sim.log")
-  "$cli" "$@" >/dev/null 2>&1 &
+  # A run started from a hung-up-proof parent (nohup) inherits an ignored hang-up,
+  # which the tool rightly keeps: start it with the hang-up's default.
+  env --default-signal=HUP "$cli" "$@" >/dev/null 2>&1 &
   clipid=$!
   for _ in $(seq 100); do tail -n +"$((before + 1))" "$work/sim.log" | grep -q ' 01 01 03 00 01$' && break; sleep 0.1; done
   kill "-$sig" "$clipid"
