@@ -137,9 +137,10 @@ console "kestro-status 00 00"
 grep -q '"ok":false,"command":"wait","error":"the session ended: a fault was seen"' "$work/pending.out" ||
   fail "the waiting command got no answer"
 
-# A hang-up during a session stops the motor it started: 129.
+# A hang-up during a session stops the motor it started: 129. Started with the
+# hang-up's default, as from a terminal, also when this script runs under nohup.
 mkfifo "$work/hup-in"
-"$cli" session <"$work/hup-in" >"$work/hup.out" 2>/dev/null &
+env --default-signal=HUP "$cli" session <"$work/hup-in" >"$work/hup.out" 2>/dev/null &
 clipid=$!
 exec 4>"$work/hup-in"
 echo "start" >&4
