@@ -97,6 +97,7 @@ TEST(CliProfiles, ByteCellsAreReadStrictly) {
         {"0x01,0x01,0x02,0x00,0xZZ", "row 1, D_LO: \"0xZZ\" is not 0x and one or two hexadecimal digits"},
         {"0x01,0x01,0x02,0x00,5", "row 1, D_LO: \"5\" is not 0x and one or two hexadecimal digits"},
         {"0x01,0x01,0x02,0x00,0x100", "row 1, D_LO: \"0x100\" is not 0x and one or two hexadecimal digits"},
+        {"0x01,0x01,0x02,0x00,0x014", "row 1, D_LO: \"0x014\" is not 0x and one or two hexadecimal digits"},
         {"0x01,0x01,0x02", "row 1, D_HI: \"\" is not 0x and one or two hexadecimal digits"},
         {"", ""},
         {",,,,,", ",,,,,"},
