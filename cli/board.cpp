@@ -60,15 +60,16 @@ std::string utcText(Clock::time_point t) {
                   tm.tm_min, tm.tm_sec, static_cast<int>(ms % 1000));
 }
 
-const char* daughterName(uint8_t code) {
-    const char* name = monitor::daughterBoardName(code);
-    return name ? name : "unknown";
-}
+namespace {
 
-const char* powerName(uint8_t code) {
-    const char* name = monitor::powerStageName(code);
-    return name ? name : "unknown";
-}
+// A code no fitted board has is reported, not hidden.
+const char* orUnknown(const char* name) { return name ? name : "unknown"; }
+
+}  // namespace
+
+const char* daughterName(uint8_t code) { return orUnknown(monitor::daughterBoardName(code)); }
+
+const char* powerName(uint8_t code) { return orUnknown(monitor::powerStageName(code)); }
 
 void CliView::logSent(const std::string& line) {
     if (sendLog) std::fprintf(sendLog, "%ld%s\n", msSince(Clock::now()), line.c_str()), std::fflush(sendLog);
