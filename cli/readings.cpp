@@ -147,19 +147,22 @@ Poller::Poller(Board& board, Settings settings) : board_(board), settings_(setti
 
 void Poller::begin() {
     lastReply_ = Clock::now();
+    askedAt_ = tick_;
     board_.send(proto::readPortStatus());
     board_.send(proto::checkTorq());
 }
 
 bool Poller::step() {
     pause ? pause(50) : void(usleep(50000));
-    if (askAgain_) {
-        // After a reset the board is asked what it is again, so the pre-driver poll resumes.
-        askAgain_ = false;
-        board_.send(proto::readPortStatus());
-        board_.send(proto::checkTorq());
-    }
     monitor::BoardState& state = board_.view.board;
+    // Until a reply names the daughter board (after a reset, or when the question
+    // or its reply was lost, as a stream out of step drops replies until it regains
+    // step), the port status is asked for again each second, or the pre-driver poll
+    // would never start.
+    if (state.DaughterBoardCode == monitor::kCodeNotSeen && tick_ - askedAt_ >= kAskAgainSteps) {
+        askedAt_ = tick_;
+        board_.send(proto::readPortStatus());
+    }
     for (const proto::Command& c : monitor::measurementStep(state)) board_.send(c);
     if (++tick_ % 6 == 0 && state.DaughterBoardCode == monitor::kDaughterKestro) board_.send(proto::spiStatusReg());
     if (tick_ % 4 != 0) return true;
@@ -189,7 +192,6 @@ void Poller::frame(const proto::Frame& b) {
         if (onEvent) onEvent(now, "answering", 1);
     }
     if (b[0] == proto::kGroupReset) {
-        askAgain_ = true;
         if (onEvent) onEvent(now, "reset", 1);
         return;
     }

@@ -107,7 +107,8 @@ public:
 
     // Asks for the port status and the board type, which start the polling.
     void begin();
-    // One 50 ms step of the polling; false when the adapter was lost.
+    // One 50 ms step of the polling (the port status is asked again each second
+    // until a reply names the daughter board); false when the adapter was lost.
     bool step();
     // The replies to the last requests, at the end of a run; false when the adapter was lost.
     bool finish();
@@ -126,7 +127,8 @@ private:
     Clock::time_point lastReply_;
     int tick_ = 0;
     bool silent_ = false;
-    bool askAgain_ = false;
+    int askedAt_ = 0;                          // the step the port status was last asked for at
+    static constexpr int kAskAgainSteps = 20;  // one second of steps without its answer
     std::optional<std::string> fault_;
     std::map<std::string, bool> lit_;  // named flags by id
 };

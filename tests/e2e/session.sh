@@ -152,16 +152,21 @@ exec 4>&-
 settle
 tail -1 "$work/sim.log" | grep -q ' 01 01 03 00 00$' || fail "a hang-up left the session's motor running"
 
-# A reset in the middle of a run: recorded, the port status asked for again, the
-# pre-driver poll resumes, and a flag lit later still ends --fail-on-fault with 4.
+# A reset in the middle of a run, and the first answer after it lost (the simulator
+# falls silent as it sends the notice): recorded, the port status asked for again
+# until it is answered, the pre-driver poll resumes, and a flag lit later still
+# ends --fail-on-fault with 4.
 settle
 before=$(wc -l <"$work/sim.log")
 "$cli" monitor --duration 60 --fail-on-fault --csv "$work/reset.csv" 2>"$work/reset.err" &
 clipid=$!
 for _ in $(seq 100); do recording | grep -q ',predriver_flags,' && break; sleep 0.1; done
-console "reset"
-for _ in $(seq 100); do recording | grep -q ',reset,' && break; sleep 0.1; done
 mark=$(wc -l <"$work/sim.log")
+console "reset" "silent on"
+for _ in $(seq 100); do recording | grep -q ',reset,' && break; sleep 0.1; done
+for _ in $(seq 100); do tail -n +"$((mark + 1))" "$work/sim.log" | grep -q ' 01 02 05 00 00$' && break; sleep 0.1; done
+mark=$(wc -l <"$work/sim.log")
+console "silent off"
 for _ in $(seq 100); do tail -n +"$((mark + 1))" "$work/sim.log" | grep -q ' 03 40 00 00 00$' && break; sleep 0.1; done
 console "kestro-status 08 00"
 status=0; wait "$clipid" || status=$?
@@ -170,8 +175,8 @@ console "kestro-status 00 00"
 grep -q 'the board sent a reset notice' "$work/reset.err" || fail "no word of the reset"
 grep -q 'a fault was seen: Thermal Warning' "$work/reset.err" || fail "the fault after the reset was not named"
 tail -1 "$work/reset.csv" | grep -q ',thermal_warning,1$' || fail "the row that showed the flag is not the last"
-[ "$(tail -n +"$((before + 1))" "$work/sim.log" | grep -c ' 01 02 05 00 00$')" -ge 2 ] ||
-  fail "the port status was not asked for again after the reset"
+[ "$(tail -n +"$((before + 1))" "$work/sim.log" | grep -c ' 01 02 05 00 00$')" -ge 3 ] ||
+  fail "the port status was not asked for again until the board answered"
 
 # Typos in a profile's byte cells: refused before anything is sent, unless --lenient.
 settle

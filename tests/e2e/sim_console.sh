@@ -7,14 +7,15 @@ settle() {
   local n=-1 m
   while m=$(wc -l <"$work/sim.log"); [ "$m" != "$n" ]; do n=$m; sleep 0.3; done
 }
-# A command typed on the simulator's console, waited for until the simulator has
-# taken it (it repeats each command on its standard error), however busy the machine.
+# Commands typed on the simulator's console, waited for until the simulator has
+# taken them (it repeats each command on its standard error), however busy the
+# machine. Several commands go in one write, so the simulator takes them together.
 console() {
-  local n
-  n=$(grep -cxF "hbridge-sim: $1" "$work/sim.out" || true)
-  echo "$1" >&3
-  for _ in $(seq 200); do [ "$(grep -cxF "hbridge-sim: $1" "$work/sim.out")" -gt "$n" ] && return; sleep 0.05; done
-  fail "the simulator did not take \"$1\""
+  local n last=${!#}
+  n=$(grep -cxF "hbridge-sim: $last" "$work/sim.out" || true)
+  printf '%s\n' "$@" >&3
+  for _ in $(seq 200); do [ "$(grep -cxF "hbridge-sim: $last" "$work/sim.out")" -gt "$n" ] && return; sleep 0.05; done
+  fail "the simulator did not take \"$last\""
 }
 # What a run records while it runs: the new file beside its target, which
 # replaces the target when the run ends.
