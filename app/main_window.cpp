@@ -252,7 +252,12 @@ void TForm_Main::buildTimers() {
         t.timer->setObjectName(t.name);
         t.timer->setParent(this);  // found by name among the window's children
         t.timer->setInterval(t.ms);
-        t.timer->setTimerType(Qt::PreciseTimer);
+        // Coarse: each tick may come up to 5 % of its interval early or late, so the
+        // toolkit lets timers whose intervals are multiples of 50 ms fire on one
+        // wake-up, and what they change is drawn in one go. Precise timers woke the
+        // program up to four times in 50 ms, each wake-up drawing on its own. The
+        // intervals hold on average; the driving-profile playback keeps a precise timer.
+        t.timer->setTimerType(Qt::CoarseTimer);
         wire(t.timer, &QTimer::timeout, t.handler);
         if (t.running) t.timer->start();
     }
