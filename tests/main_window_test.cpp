@@ -102,6 +102,7 @@ TEST_F(MainWindowTest, StartStateOfTheControlGroups) {
     for (const char* visible : {"Image_H_Bridge_4", "Panel_Dralm_Diagnostic", "Button_config", "GroupBox3",
                                 "Shape_status_Kestro"})
         EXPECT_TRUE(shown(visible)) << visible;
+    EXPECT_TRUE(widget<ui::Lamp>("Shape_status_Kestro").lit());
     EXPECT_TRUE(widget<QCheckBox>("CheckBox_ReadStatusPeriodically_Kestro").isChecked());
     EXPECT_TRUE(widget<QAbstractButton>("RadioButton_forward").isChecked());
     EXPECT_TRUE(widget<QAbstractButton>("RadioButton_low").isChecked());

@@ -6,7 +6,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest/QTest>
+#include <QGroupBox>
+#include <QImage>
 #include <algorithm>
+#include <map>
 
 #include "control/ui/control_windows.h"
 #include "control/ui/driver_config_dialog.h"
@@ -115,20 +118,90 @@ TEST_F(MonitorWindowTest, IncompatibleFirmwareIsReportedOnEveryReply) {
 }
 
 TEST_F(MonitorWindowTest, SpiRepliesFillTheStatusViewsIdentityAndLight) {
-    widget<QWidget>("Shape_status_Kestro").hide();
+    ui::Lamp& light = widget<ui::Lamp>("Shape_status_Kestro");
+    light.setLit(false);
     reply({3, 0x40, 0, 0x21, 0x1C});
     const QWidget& g = widget<control::TFrameSPIRegister>("FrameSPIRegister_GlobalStatus");
     EXPECT_EQ(hexValue(g).text(), "[ 0x21 ]");
     EXPECT_EQ(ui::panelColor(&nameBox(g, 0)), colors::Red);      // WDTO
     EXPECT_EQ(ui::panelColor(&nameBox(g, 5)), colors::Light3D);  // STK_RESET_Q keeps its colour
     EXPECT_EQ(hexValue(widget<control::TFrameSPIRegister>("FrameSPIRegister_Status")).text(), "[ 0x1C ]");
-    EXPECT_TRUE(shown("Shape_status_Kestro"));
+    EXPECT_TRUE(light.lit());
     EXPECT_TRUE(timer("Timer_ResetStatus").isActive());
     reply({3, 0xC3, 0, 0x21, 0x07});
     EXPECT_EQ(text("Panel_SPI_FID"), "0x07");
     m.Timer_ResetStatusTimer();
-    EXPECT_FALSE(shown("Shape_status_Kestro"));
+    EXPECT_FALSE(light.lit());
     EXPECT_FALSE(timer("Timer_ResetStatus").isActive());
+}
+
+// The activity light paints what lies under it itself: a flash draws the light
+// alone, not the group and the window beneath it.
+TEST_F(MonitorWindowTest, TheActivityLightFlashesAlone) {
+    m.show();
+    QCoreApplication::processEvents();  // the window's opening handshake
+    m.DaughterBoard_Kestro();
+    ui::Lamp& light = widget<ui::Lamp>("Shape_status_Kestro");
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(light.keepsWhatLiesUnder());
+
+    struct Paints : QObject {
+        std::map<QObject*, int> n;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++n[o];
+            return false;
+        }
+    } paints;
+    QWidget& group = widget<QGroupBox>("GroupBox_StatusRegisters");
+    for (QObject* o : {static_cast<QObject*>(&light), static_cast<QObject*>(&group), static_cast<QObject*>(&m)})
+        o->installEventFilter(&paints);
+    m.Timer_ResetStatusTimer();
+    QCoreApplication::processEvents();
+    reply({3, 0x40, 0, 0, 0});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints.n[&light], 2);
+    EXPECT_EQ(paints.n[&group], 0);
+    EXPECT_EQ(paints.n[&m], 0);
+}
+
+// Lit or dark, a lamp's place looks exactly as it does when the widgets beneath
+// draw it: here a caption's letters, away from the window's corner.
+TEST(Lamp, LooksAsDrawnOverWhatLiesUnderIt) {
+    QWidget window;
+    window.resize(160, 50);
+    auto* caption = new QLabel("Status Registers", &window);
+    caption->setGeometry(20, 10, 140, 30);
+    QFont f = caption->font();
+    f.setPointSize(16);
+    caption->setFont(f);
+    auto* lamp = new ui::Lamp(caption, "Lamp", colors::Lime, {6, 8, 14, 14});
+    window.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(lamp->keepsWhatLiesUnder());
+
+    const QRect place(lamp->mapTo(&window, QPoint(0, 0)), lamp->size());
+    auto look = [&] { return window.grab(place).toImage(); };
+    const QImage lit = look();
+    lamp->setLit(false);
+    const QImage dark = look();
+    lamp->hide();
+    const QImage beneath = look();
+    EXPECT_EQ(dark, beneath);
+    EXPECT_NE(lit, beneath);
+    lamp->show();  // drawn over the widgets beneath until it has taken a new copy
+    lamp->setLit(true);
+    ASSERT_FALSE(lamp->keepsWhatLiesUnder());
+    EXPECT_EQ(lit, look());
+    // A lamp moved takes a new copy of its new place.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(lamp->keepsWhatLiesUnder());
+    lamp->move(40, 8);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(lamp->keepsWhatLiesUnder());
+    lamp->setLit(false);
+    const QImage moved = window.grab(QRect(lamp->mapTo(&window, QPoint(0, 0)), lamp->size())).toImage();
+    lamp->hide();
+    EXPECT_EQ(moved, window.grab(QRect(lamp->mapTo(&window, QPoint(0, 0)), lamp->size())).toImage());
 }
 
 TEST_F(MonitorWindowTest, ASecondSpiReplyDoesNotPostponeTheLightGoingOut) {

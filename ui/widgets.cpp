@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 
 #include "util/log_limit.h"
 
@@ -32,6 +33,10 @@ void ShapeWidget::setColor(const QColor& c) {
 
 void ShapeWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    drawShape(p);
+}
+
+void ShapeWidget::drawShape(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(pen_, 1));
     p.setBrush(fill_);
@@ -41,6 +46,86 @@ void ShapeWidget::paintEvent(QPaintEvent*) {
         case Kind::RoundRect: p.drawRoundedRect(r, 4, 4); break;
         case Kind::Circle: p.drawEllipse(r); break;
     }
+}
+
+Lamp::Lamp(QWidget* parent, const QString& name, const QColor& colour, const QRect& g)
+    : ShapeWidget(parent, name, Kind::Circle, colour, g) {
+    if (parent) parent->installEventFilter(this);
+}
+
+void Lamp::setLit(bool lit) {
+    if (lit == lit_) return;
+    lit_ = lit;
+    update();
+}
+
+void Lamp::paintEvent(QPaintEvent*) {
+    if (taking_) return;  // the copy shows what lies under the lamp, without it
+    QPainter p(this);
+    if (!under_.isNull()) p.drawPixmap(0, 0, under_);
+    if (lit_) drawShape(p);
+}
+
+void Lamp::showEvent(QShowEvent* e) {
+    ShapeWidget::showEvent(e);
+    forgetWhatLiesUnder();
+}
+
+void Lamp::moveEvent(QMoveEvent* e) {
+    ShapeWidget::moveEvent(e);
+    forgetWhatLiesUnder();
+}
+
+void Lamp::resizeEvent(QResizeEvent* e) {
+    ShapeWidget::resizeEvent(e);
+    forgetWhatLiesUnder();
+}
+
+void Lamp::changeEvent(QEvent* e) {
+    ShapeWidget::changeEvent(e);
+    switch (e->type()) {
+        case QEvent::StyleChange:
+        case QEvent::PaletteChange:
+        case QEvent::FontChange:
+        case QEvent::EnabledChange: forgetWhatLiesUnder(); break;
+        default: break;
+    }
+}
+
+bool Lamp::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == parent() && e->type() == QEvent::Resize) forgetWhatLiesUnder();
+    return false;
+}
+
+void Lamp::forgetWhatLiesUnder() {
+    if (!under_.isNull()) {
+        under_ = QPixmap();
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        update();
+    }
+    // Taken once the events at hand are handled: a show or a move comes before
+    // the widgets beneath have their final state.
+    if (takePending_ || !isVisible()) return;
+    takePending_ = true;
+    QTimer::singleShot(0, this, [this] { takeWhatLiesUnder(); });
+}
+
+void Lamp::takeWhatLiesUnder() {
+    takePending_ = false;
+    if (!isVisible() || !under_.isNull() || size().isEmpty()) return;
+    const qreal ratio = devicePixelRatioF();
+    QPixmap under(size() * ratio);
+    under.setDevicePixelRatio(ratio);
+    {
+        // The window draws this place as it shows it, every widget beneath
+        // included, with the lamp drawing nothing.
+        QScopedValueRollback<bool> taking(taking_, true);
+        QWidget* w = window();
+        w->render(&under, QPoint(), QRegion(QRect(mapTo(w, QPoint(0, 0)), size())),
+                  QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    under_ = under;
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 LedCheckBox::LedCheckBox(QWidget* parent, const QString& name, const QString& text, const QRect& g)

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -45,11 +46,45 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void drawShape(QPainter& p) const;
 
 private:
     Kind kind_;
     QColor fill_;
     QColor pen_{0, 0, 0};
+};
+
+// A round lamp that is lit or dark, such as an activity light that flashes many
+// times a second. A flash draws the lamp alone: it paints what lies under it
+// itself, from a copy taken once it is shown (and again after a change of its
+// size, place, style, palette, font or enabled state, or of its parent's size), so
+// the widgets beneath, a group box's caption and frame for instance, are not drawn
+// again on every flash. It stays shown while dark, because showing a widget asks
+// the window system where the pointer is, a round trip each time. Nothing under it
+// may change otherwise.
+class Lamp : public ShapeWidget {
+public:
+    Lamp(QWidget* parent, const QString& name, const QColor& colour, const QRect& geometry);
+    void setLit(bool lit);
+    bool lit() const { return lit_; }
+    bool keepsWhatLiesUnder() const { return !under_.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void moveEvent(QMoveEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    // Until the next copy is taken, the widgets beneath draw what lies under it.
+    void forgetWhatLiesUnder();
+    void takeWhatLiesUnder();
+    QPixmap under_;
+    bool lit_ = true;
+    bool taking_ = false;
+    bool takePending_ = false;
 };
 
 // A two-state LED with a caption, green when off and lime when on.

@@ -96,8 +96,7 @@ KestroSpiPanel::KestroSpiPanel(QWidget* parent, const QRect& g) : QWidget(parent
     configFrames_ = {FrameSPIRegister1, FrameSPIRegister2, FrameSPIRegister3};
 
     GroupBox_StatusRegisters = group(this, "GroupBox_StatusRegisters", "     Status Registers ", {0, 206, w, 174});
-    Shape_status_Kestro = new ShapeWidget(GroupBox_StatusRegisters, "Shape_status_Kestro", ShapeWidget::Kind::Circle,
-                                          colors::Lime, {2, 3, 10, 10});
+    Shape_status_Kestro = new Lamp(GroupBox_StatusRegisters, "Shape_status_Kestro", colors::Lime, {2, 3, 10, 10});
     FrameSPIRegister_GlobalStatus = new TFrameSPIRegister(GroupBox_StatusRegisters, "FrameSPIRegister_GlobalStatus",
                                                           kKestroGlobalStatus.caption, kKestroGlobalStatus.bits, {2, 15});
     FrameSPIRegister_Status = new TFrameSPIRegister(GroupBox_StatusRegisters, "FrameSPIRegister_Status",

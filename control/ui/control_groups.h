@@ -68,7 +68,7 @@ public:
     const std::array<TFrameSPIRegister*, 3>& configFrames() const { return configFrames_; }
     TFrameSPIRegister* FrameSPIRegister_GlobalStatus;
     TFrameSPIRegister* FrameSPIRegister_Status;
-    ui::ShapeWidget* Shape_status_Kestro;
+    ui::Lamp* Shape_status_Kestro;
     QCheckBox* CheckBox_ReadStatusPeriodically_Kestro;
     QPushButton* Button_Kestro_ReadStatus;
 

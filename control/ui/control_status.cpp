@@ -19,13 +19,13 @@ void ControlPresenter::endTick() {
 }
 
 void ControlPresenter::spiActivity() {
-    w_.kestroSpi->Shape_status_Kestro->show();
+    w_.kestroSpi->Shape_status_Kestro->setLit(true);
     // A running timer keeps its count: the light goes out 150 ms after the first reply.
     if (!w_.Timer_ResetStatus->isActive()) w_.Timer_ResetStatus->start();
 }
 
 void ControlPresenter::Timer_ResetStatusTimer() {
-    w_.kestroSpi->Shape_status_Kestro->hide();
+    w_.kestroSpi->Shape_status_Kestro->setLit(false);
     w_.Timer_ResetStatus->stop();
 }
 
