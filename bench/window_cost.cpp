@@ -6,7 +6,7 @@
 // and no adapter at all. In every round each case runs once for the program and
 // once for the terminal, the two alternating which goes first. Each run starts
 // the program afresh, lets it settle, then measures one window of time: the
-// program's own CPU (all its threads, from /proc/<pid>/stat), the X server's CPU
+// program's own CPU (all its threads, the scheduler's count), the X server's CPU
 // over the same window, frames offered and taken, resident memory at the start
 // and end of the window, and for the program the allocations it made per frame.
 //
@@ -86,9 +86,27 @@ using Clock = std::chrono::steady_clock;
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// CPU time of a process (all its threads) in seconds; -1 when it is gone.
+// CPU time of a process (all its threads) in seconds; -1 when it is gone. The
+// scheduler's own count per thread (nanoseconds) when the kernel gives it: the
+// tick-rounded figure of /proc/<pid>/stat moves in steps of 0.1 % of a core over a
+// 10 s window, as large as the differences being measured. (A thread that ends
+// inside the window takes its count with it; the program's threads live as long
+// as it does.)
 double processCpu(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    const std::string proc = "/proc/" + std::to_string(pid);
+    if (DIR* tasks = opendir((proc + "/task").c_str())) {
+        double total = 0;
+        bool any = false;
+        while (const dirent* t = readdir(tasks)) {
+            if (t->d_name[0] == '.') continue;
+            std::ifstream f(proc + "/task/" + t->d_name + "/schedstat");
+            double ns = 0;
+            if (f >> ns) total += ns / 1e9, any = true;
+        }
+        closedir(tasks);
+        if (any) return total;
+    }
+    std::ifstream f(proc + "/stat");
     std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     const size_t close = s.rfind(')');
     if (close == std::string::npos) return -1;
