@@ -48,8 +48,8 @@ TForm_Main::TForm_Main(MainDeps deps) : deps_(deps), link_(deps.adapter, deps.wa
     buildMenus();
     buildStatusBar();
     buildControls(central);
-    rxLog_ = std::make_unique<BatchedLog>(diag->Memo_Rx, &paintGate_);
-    txLog_ = std::make_unique<BatchedLog>(diag->Memo_Tx, &paintGate_);
+    rxLog_ = std::make_unique<BatchedLog>(diag->Memo_Rx);
+    txLog_ = std::make_unique<BatchedLog>(diag->Memo_Tx);
     buildPresenters();
     buildTimers();
     wireProfiles();

@@ -400,7 +400,6 @@ void PaintGate::present() {
 
 void BatchedLog::clear() {
     if (!batching_) {
-        touch();
         memo_->clear();
         return;
     }
@@ -416,7 +415,6 @@ QString& BatchedLog::nextSlot() {
 
 void BatchedLog::addLine(const QString& line) {
     if (!batching_) {
-        touch();
         memo_->addLine(line);
         return;
     }
@@ -454,7 +452,6 @@ void BatchedLog::flush() {
     if (!batching_) return;
     batching_ = false;
     if (!cleared_ && used_ == 0) return;
-    touch();
     if (cleared_) memo_->clear();
     memo_->addLines(used_ == pending_.size() ? pending_ : pending_.first(used_));
 }

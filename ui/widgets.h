@@ -195,10 +195,11 @@ private:
     std::vector<QWidget*> held_;
 };
 
+// Its memo is edited once per batch, and drawn by the toolkit as any edit is: the
+// lines that scroll in, and the scroll bar, not the whole log.
 class BatchedLog {
 public:
-    // A gate, when given, holds the memo's painting until the gate presents.
-    explicit BatchedLog(Memo* memo, PaintGate* gate = nullptr) : memo_(memo), gate_(gate) {}
+    explicit BatchedLog(Memo* memo) : memo_(memo) {}
     int lineCount() const { return batching_ ? count_ : memo_->lineCount(); }
     void clear();
     void addLine(const QString& line);
@@ -212,12 +213,8 @@ public:
     void flush();
 
 private:
-    void touch() {
-        if (gate_) gate_->touch(memo_);
-    }
     QString& nextSlot();
     Memo* memo_;
-    PaintGate* gate_;
     bool batching_ = false;
     bool cleared_ = false;
     QStringList pending_;  // the first used_ entries are the lines of this tick
