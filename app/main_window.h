@@ -338,7 +338,6 @@ private:
     bool pollBatch_ = false;  // the polling's sent lines and counts wait for the next receive tick
     std::unique_ptr<control::MotionGroup> motionGroup_;  // holds pointers to child widgets only
     std::unique_ptr<ui::BatchedLog> rxLog_, txLog_;
-    ui::PaintGate paintGate_;  // the sent-frames count is drawn once per receive tick
     unsigned dirtyCounters_ = 0;
     bool snapAttached_ = false;
     bool snapping_ = false;

@@ -93,7 +93,6 @@ void TForm_Main::endBatch() {
     tick_.end();
     monitor_->endTick();
     control_->endTick();
-    paintGate_.present();
 }
 
 void TForm_Main::TimerMeasurementTimer() {
@@ -180,8 +179,7 @@ void TForm_Main::showCounter(link::Counter which, int32_t value) {
         dirtyCounters_ |= 1u << static_cast<unsigned>(which);
         return;
     }
-    // A send outside a receive tick (the polling) shows its count at once and is drawn at the tick's end.
-    if (which == link::Counter::Tx) paintGate_.touch(diag->Label_Tx_Value);
+    // A send outside a receive tick and outside the polling's batch (a click) shows its count at once.
     diag->showCounter(which, value);
 }
 

@@ -387,17 +387,6 @@ void onMouseUp(QWidget* widget, std::function<void()> handler) {
     widget->installEventFilter(new MouseUpFilter(widget, std::move(handler)));
 }
 
-void PaintGate::touch(QWidget* w) {
-    if (!w->isVisible() || !w->updatesEnabled()) return;
-    w->setUpdatesEnabled(false);
-    held_.push_back(w);
-}
-
-void PaintGate::present() {
-    for (QWidget* w : held_) w->setUpdatesEnabled(true);  // one update of the whole widget
-    held_.clear();
-}
-
 void BatchedLog::clear() {
     if (!batching_) {
         memo_->clear();

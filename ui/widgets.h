@@ -179,24 +179,8 @@ void onMouseUp(QWidget* widget, std::function<void()> handler);
 // A log of at most 50 lines kept in a Memo: the memo is cleared before a line is
 // added when it holds more than 49. While batching, lines and clears are
 // collected and applied in one edit by flush(), with the same result as adding
-// them one by one.
-// Holds the painting of widgets that change many times between two receive
-// ticks: their texts and values change at once (anything reading them sees the
-// new state), but they are drawn once, when present() runs at the end of the
-// tick. A widget that is not on screen is never held.
-class PaintGate {
-public:
-    // Call before changing what the widget shows.
-    void touch(QWidget* w);
-    // Draws every held widget once.
-    void present();
-
-private:
-    std::vector<QWidget*> held_;
-};
-
-// Its memo is edited once per batch, and drawn by the toolkit as any edit is: the
-// lines that scroll in, and the scroll bar, not the whole log.
+// them one by one. The memo is drawn by the toolkit as any edit is: the lines
+// that scroll in and the scroll bar, not the whole log.
 class BatchedLog {
 public:
     explicit BatchedLog(Memo* memo) : memo_(memo) {}
