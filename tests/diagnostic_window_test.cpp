@@ -8,7 +8,10 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QLineEdit>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
 
 #include "link/ui/port_config_dialog.h"
 #include "profiles/ui/offline_cmd_editor.h"
@@ -208,6 +211,52 @@ TEST_F(DiagnosticWindowTest, LongResultsWrapOnScreenOnlyAndStayInSight) {
     EXPECT_EQ(rxLog().lines().last(), "Write to EEPROM = OK");
     EXPECT_EQ(rxLog().verticalScrollBar()->value(), rxLog().verticalScrollBar()->maximum());
     EXPECT_EQ(rxLog().horizontalScrollBar()->value(), 0);
+}
+
+// A log's scroll bar is drawn in bands of fewer than 96 rows, so that the raster
+// engine fills each gradient itself instead of waking its thread pool; the bar
+// looks exactly as one drawn whole.
+TEST(BandedScrollBar, LooksAsAScrollBarDrawnWhole) {
+    struct Recorder : QProxyStyle {
+        Recorder() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+        std::vector<int> deviceHeights;
+        void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* o, QPainter* p,
+                                const QWidget* w) const override {
+            if (cc == CC_ScrollBar) const_cast<Recorder*>(this)->deviceHeights.push_back(p->device()->height());
+            QProxyStyle::drawComplexControl(cc, o, p, w);
+        }
+    } style;
+    struct Case { const char* what; Qt::Orientation orientation; QSize size; int maximum, value; bool enabled, hovered; };
+    const Case cases[] = {
+        {"a log's bar at its end", Qt::Vertical, {17, 148}, 40, 40, true, false},
+        {"at its top", Qt::Vertical, {17, 148}, 40, 0, true, false},
+        {"in the middle of a tall bar", Qt::Vertical, {17, 328}, 300, 120, true, false},
+        {"with nothing to scroll", Qt::Vertical, {17, 148}, 0, 0, true, false},
+        {"disabled", Qt::Vertical, {17, 148}, 40, 20, false, false},
+        {"under the pointer", Qt::Vertical, {17, 148}, 40, 20, true, true},
+        {"short", Qt::Vertical, {17, 60}, 40, 20, true, false},
+        {"sideways", Qt::Horizontal, {250, 17}, 40, 20, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::BandedScrollBar banded(c.orientation);
+        QScrollBar whole(c.orientation);
+        for (QScrollBar* bar : {static_cast<QScrollBar*>(&banded), &whole}) {
+            bar->setStyle(&style);
+            bar->resize(c.size);
+            bar->setRange(0, c.maximum);
+            bar->setPageStep(9);
+            bar->setValue(c.value);
+            bar->setEnabled(c.enabled);
+            bar->setAttribute(Qt::WA_UnderMouse, c.hovered);
+        }
+        const QImage expected = whole.grab().toImage();
+        style.deviceHeights.clear();
+        EXPECT_EQ(banded.grab().toImage(), expected);
+        ASSERT_FALSE(style.deviceHeights.empty());
+        if (!c.hovered)
+            for (int h : style.deviceHeights) EXPECT_LT(h, 96);
+    }
 }
 
 }  // namespace

@@ -291,6 +291,41 @@ TEST_F(MonitorWindowTest, StartIndicatorBlinksAtZeroDutyAndIsLimeWhenRunning) {
     EXPECT_EQ(shape->color(), colors::ButtonFace);
 }
 
+// A failed reconnect paints the start indicator red and the PWM tick of the same
+// wake-up paints it back: the indicator, and the Start button over it, are not
+// drawn again for a colour that did not change on screen. A real change is drawn.
+TEST_F(MonitorWindowTest, TheStartIndicatorIsDrawnOnlyWhenItsColourChangesOnScreen) {
+    // The colour is compared once the handlers at hand have run; the drawing,
+    // if any, follows in the next pass.
+    auto settle = [] {
+        for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
+    };
+    m.show();
+    settle();
+    auto& shape = widget<ui::ShapeWidget>("Shape_start");
+    struct Paints : QObject {
+        int n = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++n;
+            return false;
+        }
+    } paints;
+    shape.installEventFilter(&paints);
+    shape.setColor(colors::Red);
+    shape.setColor(colors::ButtonFace);
+    settle();
+    EXPECT_EQ(paints.n, 0);
+    shape.setColor(colors::Red);
+    settle();
+    EXPECT_EQ(paints.n, 1);
+    shape.setColor(colors::Lime);
+    shape.setColor(colors::ButtonFace);  // not what was drawn last
+    settle();
+    EXPECT_EQ(paints.n, 2);
+    shape.removeEventFilter(&paints);
+    EXPECT_EQ(shape.grab().toImage().pixelColor(2, 2), colors::ButtonFace);  // inside the frame, beside the button
+}
+
 TEST_F(MonitorWindowTest, MonitoringButtons) {
     m.board().Kfact = 5100;
     m.Button_CurrentMeasureClick();

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QStyleOptionSlider>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -16,7 +18,7 @@
 namespace hb::ui {
 
 ShapeWidget::ShapeWidget(QWidget* parent, const QString& name, Kind kind, const QColor& fill, const QRect& g)
-    : QWidget(parent), kind_(kind), fill_(fill) {
+    : QWidget(parent), kind_(kind), fill_(fill), drawn_(fill) {
     setObjectName(name);
     setGeometry(g);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -28,7 +30,17 @@ ShapeWidget::ShapeWidget(QWidget* parent, const QString& name, Kind kind, const 
 void ShapeWidget::setColor(const QColor& c) {
     if (c == fill_) return;
     fill_ = c;
-    update();
+    // Decided once the handlers of this wake-up have run, before the window
+    // draws: only a colour that differs from the one drawn is drawn.
+    if (checkPending_) return;
+    checkPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            checkPending_ = false;
+            if (fill_ != drawn_) update();
+        },
+        Qt::QueuedConnection);
 }
 
 void ShapeWidget::paintEvent(QPaintEvent*) {
@@ -40,6 +52,7 @@ void ShapeWidget::drawShape(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(pen_, 1));
     p.setBrush(fill_);
+    drawn_ = fill_;
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     switch (kind_) {
         case Kind::Rectangle: p.drawRect(r); break;
@@ -156,8 +169,42 @@ void LedCheckBox::paintEvent(QPaintEvent*) {
     }
 }
 
+BandedScrollBar::BandedScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent) {}
+
+void BandedScrollBar::paintEvent(QPaintEvent* e) {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const bool plain = !underMouse() && !isSliderDown() && QGuiApplication::mouseButtons() == Qt::NoButton;
+    const int bandHeight = std::max(1, static_cast<int>(kBandRows / devicePixelRatioF()));
+    if (!plain || height() <= bandHeight) {
+        QScrollBar::paintEvent(e);
+        return;
+    }
+    option.subControls = QStyle::SC_All;
+    option.activeSubControls = QStyle::SC_None;
+    const qreal ratio = devicePixelRatioF();
+    const QSize bandSize(width(), bandHeight);
+    if (band_.size() != bandSize * ratio || band_.devicePixelRatio() != ratio) {
+        band_ = QImage(bandSize * ratio, QImage::Format_ARGB32_Premultiplied);
+        band_.setDevicePixelRatio(ratio);
+    }
+    QPainter p(this);
+    for (int top = 0; top < height(); top += bandHeight) {
+        if (!e->region().intersects(QRect(QPoint(0, top), bandSize))) continue;
+        // Each band is drawn whole on an image of its own: a painter clipped to
+        // the band would draw some of the style's lines differently.
+        band_.fill(Qt::transparent);
+        QPainter b(&band_);
+        b.translate(0, -top);
+        style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &b, this);
+        b.end();
+        p.drawImage(0, top, band_);
+    }
+}
+
 Memo::Memo(QWidget* parent, const QString& name, const QRect& g, bool readOnly) : QPlainTextEdit(parent) {
     setObjectName(name);
+    setVerticalScrollBar(new BandedScrollBar(Qt::Vertical, this));
     setGeometry(g);
     setReadOnly(readOnly);
     setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -165,6 +212,9 @@ Memo::Memo(QWidget* parent, const QString& name, const QRect& g, bool readOnly) 
     QFont f = font();
     f.setFamily("DejaVu Sans Mono");
     f.setStyleHint(QFont::Monospace);
+    // Latin text in a monospaced face needs no shaping: laying out a log's new
+    // lines skips it, with the same glyphs in the same places.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     setFont(f);
 }
 

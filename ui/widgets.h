@@ -6,13 +6,16 @@
 #include <QCheckBox>
 #include <QColor>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
 #include <QWidget>
 #include <functional>
 #include <string_view>
@@ -36,6 +39,9 @@ inline const QColor LightBlue{166, 202, 240};
 }  // namespace colors
 
 // A filled shape (rectangle, rounded rectangle or circle) whose fill colour is state.
+// A colour that is back to the one on screen before the window draws again (one
+// tick paints it red, another tick of the same wake-up paints it back) draws
+// nothing.
 class ShapeWidget : public QWidget {
 public:
     enum class Kind { Rectangle, RoundRect, Circle };
@@ -52,6 +58,8 @@ private:
     Kind kind_;
     QColor fill_;
     QColor pen_{0, 0, 0};
+    mutable QColor drawn_;  // the fill last drawn
+    bool checkPending_ = false;
 };
 
 // A round lamp that is lit or dark, such as an activity light that flashes many
@@ -95,6 +103,25 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+};
+
+// A scroll bar drawn by the style in bands of less than 96 rows of pixels. The raster
+// engine hands a gradient fill of 96 rows or more to its thread pool and waits
+// for it; waking those threads costs about twice what the fill itself does, and a
+// log's bar is drawn at every tick that adds lines. A band shows exactly the
+// pixels the whole bar shows there. While the pointer is over the bar or a button
+// is down, the bar is drawn whole as any scroll bar is, hover and pressed looks
+// included.
+class BandedScrollBar : public QScrollBar {
+public:
+    explicit BandedScrollBar(Qt::Orientation orientation, QWidget* parent = nullptr);
+    static constexpr int kBandRows = 95;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QImage band_;
 };
 
 // A multi-line text kept the way the program's logs are: its lines can be counted
