@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QLineEdit>
+#include <QHoverEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -249,6 +250,11 @@ TEST(BandedScrollBar, LooksAsAScrollBarDrawnWhole) {
             bar->setValue(c.value);
             bar->setEnabled(c.enabled);
             bar->setAttribute(Qt::WA_UnderMouse, c.hovered);
+            if (c.hovered) {  // the pointer over the handle lights it
+                const QPointF handle(c.size.width() / 2.0, c.size.height() / 2.0);
+                QHoverEvent move(QEvent::HoverMove, handle, bar->mapToGlobal(handle), handle);
+                QCoreApplication::sendEvent(bar, &move);
+            }
         }
         const QImage expected = whole.grab().toImage();
         style.deviceHeights.clear();
