@@ -265,4 +265,36 @@ TEST(BandedScrollBar, LooksAsAScrollBarDrawnWhole) {
     }
 }
 
+// A log shows its newest line after each tick, also when a long line brings in
+// the horizontal scroll bar after it was added; once the user scrolls away it
+// stays where the user put it, and follows again from the end.
+TEST(Memo, ALogFollowsItsNewestLineUntilTheUserScrollsAway) {
+    QWidget w;
+    w.resize(300, 200);
+    auto* memo = new ui::Memo(&w, "Memo_Tx", {4, 4, 274, 150}, true);
+    ui::BatchedLog log(memo);
+    w.show();
+    QScrollBar* bar = memo->verticalScrollBar();
+    auto tick = [&](bool longLine = false) {
+        log.beginBatch();
+        for (int k = 0; k < 4; ++k) log.addLogLine(std::string_view(" 01 0D 00 00 00  ->  Read Current"));
+        if (longLine) log.addLogLine(std::string_view(" a line far too long for the log's width, so that it scrolls sideways"));
+        log.flush();
+        QCoreApplication::processEvents();
+    };
+    for (int t = 0; t < 4; ++t) tick();
+    ASSERT_GT(bar->maximum(), 0);
+    tick(true);
+    ASSERT_TRUE(memo->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(bar->value(), bar->maximum());
+    tick();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    bar->setValue(2);  // the user scrolls up
+    tick();
+    EXPECT_EQ(bar->value(), 2);
+    bar->setValue(bar->maximum());
+    tick();
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
 }  // namespace

@@ -216,6 +216,16 @@ Memo::Memo(QWidget* parent, const QString& name, const QRect& g, bool readOnly) 
     // lines skips it, with the same glyphs in the same places.
     f.setStyleStrategy(QFont::PreferNoShaping);
     setFont(f);
+    // A log follows its newest line unless the user has scrolled away from it.
+    // Whether it follows is kept, not read from the bar at each new line: the
+    // range also grows after a line was added, when a long line brings in the
+    // horizontal scroll bar, and a log that then stood one line short of the end
+    // would never follow again.
+    QScrollBar* bar = verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { following_ = value >= bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (following_) bar->setValue(maximum);
+    });
 }
 
 void Memo::wrapInView() {
@@ -245,14 +255,11 @@ void Memo::addLines(const QStringList& ls) {
 }
 
 void Memo::appendText(const QString& text) {
-    // A log follows its newest line unless the user has scrolled away; the caret
-    // stays where the user put it.
-    QScrollBar* bar = verticalScrollBar();
-    const bool following = bar->value() >= bar->maximum();
+    // The caret stays where the user put it.
     QTextCursor c(document());
     c.movePosition(QTextCursor::End);
     c.insertText(text);
-    if (following) bar->setValue(bar->maximum());
+    if (following_) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 QLabel* label(QWidget* parent, const QString& name, const QString& text, const QRect& g) {

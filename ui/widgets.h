@@ -143,6 +143,9 @@ public:
     void addLines(const QStringList& lines);
     // Appends text to the end of the current last line.
     void appendText(const QString& text);
+
+private:
+    bool following_ = true;  // the view shows the newest line
 };
 
 // A bordered panel with a centred caption whose fill and text colours are state.
