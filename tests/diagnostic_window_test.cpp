@@ -260,8 +260,9 @@ TEST(BandedScrollBar, LooksAsAScrollBarDrawnWhole) {
         style.deviceHeights.clear();
         EXPECT_EQ(banded.grab().toImage(), expected);
         ASSERT_FALSE(style.deviceHeights.empty());
-        if (!c.hovered)
+        if (!c.hovered) {
             for (int h : style.deviceHeights) EXPECT_LT(h, 96);
+        }
     }
 }
 

@@ -175,14 +175,14 @@ void BandedScrollBar::paintEvent(QPaintEvent* e) {
     QStyleOptionSlider option;
     initStyleOption(&option);
     const bool plain = !underMouse() && !isSliderDown() && QGuiApplication::mouseButtons() == Qt::NoButton;
-    const int bandHeight = std::max(1, static_cast<int>(kBandRows / devicePixelRatioF()));
+    const qreal ratio = devicePixelRatioF();
+    const int bandHeight = std::max(1, static_cast<int>(kBandRows / ratio));
     if (!plain || height() <= bandHeight) {
         QScrollBar::paintEvent(e);
         return;
     }
     option.subControls = QStyle::SC_All;
     option.activeSubControls = QStyle::SC_None;
-    const qreal ratio = devicePixelRatioF();
     const QSize bandSize(width(), bandHeight);
     if (band_.size() != bandSize * ratio || band_.devicePixelRatio() != ratio) {
         band_ = QImage(bandSize * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -258,8 +258,7 @@ void Memo::appendText(const QString& text) {
     // The caret stays where the user put it.
     QTextCursor c(document());
     c.movePosition(QTextCursor::End);
-    c.insertText(text);
-    if (following_) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    c.insertText(text);  // a log that follows is taken to its end by the range that grows
 }
 
 QLabel* label(QWidget* parent, const QString& name, const QString& text, const QRect& g) {

@@ -209,8 +209,7 @@ void onMouseUp(QWidget* widget, std::function<void()> handler);
 // A log of at most 50 lines kept in a Memo: the memo is cleared before a line is
 // added when it holds more than 49. While batching, lines and clears are
 // collected and applied in one edit by flush(), with the same result as adding
-// them one by one. The memo is drawn by the toolkit as any edit is: the lines
-// that scroll in and the scroll bar, not the whole log.
+// them one by one, and the memo is drawn once for the whole edit.
 class BatchedLog {
 public:
     explicit BatchedLog(Memo* memo) : memo_(memo) {}
