@@ -4,7 +4,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QLineEdit>
@@ -266,36 +270,150 @@ TEST(BandedScrollBar, LooksAsAScrollBarDrawnWhole) {
     }
 }
 
-// A log shows its newest line after each tick, also when a long line brings in
-// the horizontal scroll bar after it was added; once the user scrolls away it
-// stays where the user put it, and follows again from the end.
-TEST(Memo, ALogFollowsItsNewestLineUntilTheUserScrollsAway) {
+// A log view is drawn as a read-only memo holding the same lines is, pixel for
+// pixel, with scroll bars of the same ranges, wherever either is scrolled.
+TEST(LogView, LooksAsAReadOnlyMemoWithTheSameLines) {
+    struct Case {
+        const char* name;
+        int lines;
+        bool wide;      // one line is wider than the log
+        bool top;       // scrolled to the first line
+        bool sideways;  // scrolled to the right end
+    };
+    const Case cases[] = {{"empty", 0, false, false, false},
+                          {"a few lines", 3, false, false, false},
+                          {"at the newest line", 30, false, false, false},
+                          {"at the first line", 30, false, true, false},
+                          {"with a wide line", 12, true, false, false},
+                          {"scrolled sideways", 12, true, false, true},
+                          {"one line scrolled away", 12, false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget w;
+        w.resize(300, 320);
+        auto* memo = new ui::Memo(&w, "memo", {4, 4, 274, 150}, true);
+        auto* view = new ui::LogView(&w, "view", {4, 160, 274, 150});
+        w.show();
+        QStringList lines;
+        for (int k = 0; k < c.lines; ++k)
+            lines << (c.wide && k == c.lines / 2 ? QString(" 01 0C 00 00 00  ->  a description far wider than the log is")
+                                                 : QString(" 01 0C 00 %1 00  ->  Read VBAT").arg(k, 2, 16, QChar('0')).toUpper());
+        memo->addLines(lines);
+        view->addLines(lines);
+        QCoreApplication::processEvents();
+        for (QAbstractScrollArea* a : {static_cast<QAbstractScrollArea*>(memo), static_cast<QAbstractScrollArea*>(view)}) {
+            if (c.top) a->verticalScrollBar()->setValue(0);
+            if (c.sideways) a->horizontalScrollBar()->setValue(a->horizontalScrollBar()->maximum());
+            if (std::string(c.name) == "one line scrolled away") a->verticalScrollBar()->setValue(a->verticalScrollBar()->maximum() - 1);
+        }
+        QCoreApplication::processEvents();
+        for (auto bar : {&QAbstractScrollArea::verticalScrollBar, &QAbstractScrollArea::horizontalScrollBar}) {
+            EXPECT_EQ((view->*bar)()->maximum(), (memo->*bar)()->maximum());
+            EXPECT_EQ((view->*bar)()->pageStep(), (memo->*bar)()->pageStep());
+            EXPECT_EQ((view->*bar)()->value(), (memo->*bar)()->value());
+            EXPECT_EQ((view->*bar)()->isVisible(), (memo->*bar)()->isVisible());
+        }
+        EXPECT_EQ(view->grab().toImage(), memo->grab().toImage());
+        EXPECT_EQ(view->lines(), memo->lines());
+    }
+}
+
+// What a log view shows after many ticks of new lines, drawn a few at a time onto
+// what it showed before, is what it shows drawn whole: while it follows its end,
+// across the clear of the 50-line rule, and while the user looks further up.
+TEST(LogView, ShowsAfterEachTickWhatItShowsDrawnWhole) {
+    for (bool userScrolledUp : {false, true}) {
+        SCOPED_TRACE(userScrolledUp ? "scrolled up" : "following");
+        QWidget w;
+        w.resize(300, 200);
+        auto* view = new ui::LogView(&w, "view", {4, 4, 274, 150});
+        ui::BatchedLog log(view);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QScreen* screen = w.screen();
+        auto onScreen = [&] {
+            const QPoint at = view->mapTo(&w, QPoint(0, 0));
+            return screen->grabWindow(w.winId(), at.x(), at.y(), view->width(), view->height()).toImage();
+        };
+        for (int t = 0; t < 16; ++t) {
+            log.beginBatch();
+            for (int k = 0; k < 4; ++k)
+                log.addLogLine(QString(" 01 0C 00 %1 00  ->  Read VBAT").arg(t * 4 + k, 2, 16, QChar('0')).toUpper());
+            log.flush();
+            if (userScrolledUp && t == 5) view->verticalScrollBar()->setValue(3);
+            QCoreApplication::processEvents();
+            SCOPED_TRACE(t);
+            ASSERT_EQ(onScreen(), view->grab().toImage().convertToFormat(onScreen().format()));
+        }
+    }
+}
+
+// The text of a log view is selected with the mouse (dragged, extended with
+// Shift, a word by a double click) or whole with Ctrl+A, and copied with Ctrl+C.
+TEST(LogView, TextIsSelectedWithTheMouseAndCopied) {
     QWidget w;
     w.resize(300, 200);
-    auto* memo = new ui::Memo(&w, "Memo_Tx", {4, 4, 274, 150}, true);
-    ui::BatchedLog log(memo);
+    auto* view = new ui::LogView(&w, "view", {4, 4, 274, 150});
     w.show();
-    QScrollBar* bar = memo->verticalScrollBar();
-    auto tick = [&](bool longLine = false) {
-        log.beginBatch();
-        for (int k = 0; k < 4; ++k) log.addLogLine(std::string_view(" 01 0D 00 00 00  ->  Read Current"));
-        if (longLine) log.addLogLine(std::string_view(" a line far too long for the log's width, so that it scrolls sideways"));
-        log.flush();
-        QCoreApplication::processEvents();
+    const QStringList lines{" 01 0C 00 00 00  ->  Read VBAT", " 01 0D 00 00 00  ->  Read Current"};
+    view->addLines(lines);
+    QWidget* area = view->viewport();
+    const QFontMetrics fm(view->font());
+    auto at = [&](int row, int column) {
+        return QPoint(4 + column * fm.horizontalAdvance(QChar('0')) + 1, 4 + row * fm.height() + fm.height() / 2);
     };
-    for (int t = 0; t < 4; ++t) tick();
-    ASSERT_GT(bar->maximum(), 0);
-    tick(true);
-    ASSERT_TRUE(memo->horizontalScrollBar()->isVisible());
-    EXPECT_EQ(bar->value(), bar->maximum());
-    tick();
-    EXPECT_EQ(bar->value(), bar->maximum());
-    bar->setValue(2);  // the user scrolls up
-    tick();
-    EXPECT_EQ(bar->value(), 2);
-    bar->setValue(bar->maximum());
-    tick();
-    EXPECT_EQ(bar->value(), bar->maximum());
+    QTest::mousePress(area, Qt::LeftButton, {}, at(0, 1));
+    QTest::mouseMove(area, at(1, 3));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, at(1, 3));
+    EXPECT_EQ(view->selectedText(), lines[0].mid(1) + "\n" + lines[1].left(3));
+    QTest::mouseClick(area, Qt::LeftButton, Qt::ShiftModifier, at(0, 4));
+    EXPECT_EQ(view->selectedText(), "01 ");
+    QTest::mouseDClick(area, Qt::LeftButton, {}, at(1, 28));
+    EXPECT_EQ(view->selectedText(), "Current");
+    QTest::mouseDClick(area, Qt::LeftButton, {}, at(0, 5));
+    EXPECT_EQ(view->selectedText(), "0C");
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), lines.join('\n') + '\n');
+    view->clear();
+    EXPECT_EQ(view->selectedText(), "");
+}
+
+// A log, a memo or a log view, shows its newest line after each tick, also when a
+// long line brings in the horizontal scroll bar after it was added; once the user
+// scrolls away it stays where the user put it, and follows again from the end.
+TEST(Log, FollowsItsNewestLineUntilTheUserScrollsAway) {
+    for (bool memoLog : {true, false}) {
+        SCOPED_TRACE(memoLog ? "memo" : "log view");
+        QWidget w;
+        w.resize(300, 200);
+        ui::Memo* asMemo = memoLog ? new ui::Memo(&w, "Memo_Tx", {4, 4, 274, 150}, true) : nullptr;
+        ui::LogView* asView = memoLog ? nullptr : new ui::LogView(&w, "Memo_Tx", {4, 4, 274, 150});
+        QAbstractScrollArea* memo = asMemo ? static_cast<QAbstractScrollArea*>(asMemo) : asView;
+        ui::BatchedLog log(asMemo ? static_cast<ui::LineLog*>(asMemo) : asView);
+        w.show();
+        QScrollBar* bar = memo->verticalScrollBar();
+        auto tick = [&](bool longLine = false) {
+            log.beginBatch();
+            for (int k = 0; k < 4; ++k) log.addLogLine(std::string_view(" 01 0D 00 00 00  ->  Read Current"));
+            if (longLine) log.addLogLine(std::string_view(" a line far too long for the log's width, so that it scrolls sideways"));
+            log.flush();
+            QCoreApplication::processEvents();
+        };
+        for (int t = 0; t < 4; ++t) tick();
+        ASSERT_GT(bar->maximum(), 0);
+        tick(true);
+        ASSERT_TRUE(memo->horizontalScrollBar()->isVisible());
+        EXPECT_EQ(bar->value(), bar->maximum());
+        tick();
+        EXPECT_EQ(bar->value(), bar->maximum());
+        bar->setValue(2);  // the user scrolls up
+        tick();
+        EXPECT_EQ(bar->value(), 2);
+        bar->setValue(bar->maximum());
+        tick();
+        EXPECT_EQ(bar->value(), bar->maximum());
+    }
 }
 
 }  // namespace

@@ -202,6 +202,13 @@ void BandedScrollBar::paintEvent(QPaintEvent* e) {
     }
 }
 
+QFont logFont(QFont f) {
+    f.setFamily("DejaVu Sans Mono");
+    f.setStyleHint(QFont::Monospace);
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
+
 Memo::Memo(QWidget* parent, const QString& name, const QRect& g, bool readOnly) : QPlainTextEdit(parent) {
     setObjectName(name);
     setVerticalScrollBar(new BandedScrollBar(Qt::Vertical, this));
@@ -209,13 +216,7 @@ Memo::Memo(QWidget* parent, const QString& name, const QRect& g, bool readOnly) 
     setReadOnly(readOnly);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont f = font();
-    f.setFamily("DejaVu Sans Mono");
-    f.setStyleHint(QFont::Monospace);
-    // Latin text in a monospaced face needs no shaping: laying out a log's new
-    // lines skips it, with the same glyphs in the same places.
-    f.setStyleStrategy(QFont::PreferNoShaping);
-    setFont(f);
+    setFont(logFont(font()));
     // A log follows its newest line unless the user has scrolled away from it.
     // Whether it follows is kept, not read from the bar at each new line: the
     // range also grows after a line was added, when a long line brings in the

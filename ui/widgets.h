@@ -124,23 +124,39 @@ private:
     QImage band_;
 };
 
+// The monospaced face of the logs, drawn without shaping: Latin text in it needs
+// none, and laying out a log's new lines then skips it, with the same glyphs in
+// the same places.
+QFont logFont(QFont base);
+
+// What a log of lines is written to: a memo or a log view.
+class LineLog {
+public:
+    virtual ~LineLog() = default;
+    virtual int lineCount() const = 0;
+    virtual void clear() = 0;
+    virtual void addLine(const QString& line) = 0;
+    virtual void addLines(const QStringList& lines) = 0;
+};
+
 // A multi-line text kept the way the program's logs are: its lines can be counted
 // (an empty line after the final line break is no line), added, and text appended
 // to the current last line.
-class Memo : public QPlainTextEdit {
+class Memo : public QPlainTextEdit, public LineLog {
 public:
     Memo(QWidget* parent, const QString& name, const QRect& geometry, bool readOnly);
     // Long lines wrap on screen only: the text keeps its lines, and the log needs
     // no horizontal scroll bar.
     void wrapInView();
-    int lineCount() const;  // text lines, however they wrap on screen
+    int lineCount() const override;  // text lines, however they wrap on screen
     QStringList lines() const;
+    void clear() override { QPlainTextEdit::clear(); }
     // Adds a line: after a final line break it is written with its own line break;
     // after an unfinished line it starts a new line and is left unfinished.
     // Adding an empty line so ends the current line.
-    void addLine(const QString& line);
+    void addLine(const QString& line) override;
     // Adds several lines with one edit.
-    void addLines(const QStringList& lines);
+    void addLines(const QStringList& lines) override;
     // Appends text to the end of the current last line.
     void appendText(const QString& text);
 
@@ -212,7 +228,7 @@ void onMouseUp(QWidget* widget, std::function<void()> handler);
 // them one by one, and the memo is drawn once for the whole edit.
 class BatchedLog {
 public:
-    explicit BatchedLog(Memo* memo) : memo_(memo) {}
+    explicit BatchedLog(LineLog* memo) : memo_(memo) {}
     int lineCount() const { return batching_ ? count_ : memo_->lineCount(); }
     void clear();
     void addLine(const QString& line);
@@ -227,7 +243,7 @@ public:
 
 private:
     QString& nextSlot();
-    Memo* memo_;
+    LineLog* memo_;
     bool batching_ = false;
     bool cleared_ = false;
     QStringList pending_;  // the first used_ entries are the lines of this tick

@@ -8,7 +8,7 @@ using namespace hb::ui;
 DiagnosticArea::DiagnosticArea(QWidget* parent, const QRect& g) : QWidget(parent) {
     setObjectName("DiagnosticArea");
     setGeometry(g);
-    Memo_Tx = new Memo(this, "Memo_Tx", {4, 4, 274, 150}, true);
+    Memo_Tx = new LogView(this, "Memo_Tx", {4, 4, 274, 150});
     Memo_Rx = new Memo(this, "Memo_Rx", {283, 4, 274, 150}, false);
     Memo_Rx->wrapInView();  // the adapter tools' long lines stay in sight
 

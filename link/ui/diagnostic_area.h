@@ -9,6 +9,7 @@
 #include <array>
 
 #include "link/link.h"
+#include "ui/log_view.h"
 #include "ui/widgets.h"
 
 namespace hb::link {
@@ -19,7 +20,7 @@ public:
 
     static constexpr int kHeight = 270;
 
-    ui::Memo* Memo_Tx;
+    ui::LogView* Memo_Tx;
     ui::Memo* Memo_Rx;
     QLabel* Label_Tx;
     QLabel* Label_Tx_Value;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/window_harness.h"
+#include "ui/log_view.h"
 #include "ui/widgets.h"
 
 namespace hb::test {
@@ -114,7 +115,7 @@ protected:
     }
     // The fill colour of a coloured panel.
     QColor color(const char* name) const { return ui::panelColor(&widget<QWidget>(name)); }
-    ui::Memo& txLog() const { return widget<ui::Memo>("Memo_Tx"); }
+    ui::LogView& txLog() const { return widget<ui::LogView>("Memo_Tx"); }
     ui::Memo& rxLog() const { return widget<ui::Memo>("Memo_Rx"); }
 
     // Opens the link to a board that answers the board test, and forgets what was written.
