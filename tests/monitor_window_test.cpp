@@ -182,6 +182,11 @@ TEST(Lamp, LooksAsDrawnOverWhatLiesUnderIt) {
     const QRect place(lamp->mapTo(&window, QPoint(0, 0)), lamp->size());
     auto look = [&] { return window.grab(place).toImage(); };
     const QImage lit = look();
+    // A lamp of another colour is drawn in it, and in its own colour again after.
+    lamp->setColor(colors::Red);
+    EXPECT_NE(look(), lit);
+    lamp->setColor(colors::Lime);
+    EXPECT_EQ(look(), lit);
     lamp->setLit(false);
     const QImage dark = look();
     lamp->hide();
@@ -198,10 +203,16 @@ TEST(Lamp, LooksAsDrawnOverWhatLiesUnderIt) {
     lamp->move(40, 8);
     QCoreApplication::processEvents();
     ASSERT_TRUE(lamp->keepsWhatLiesUnder());
+    const QRect moved(lamp->mapTo(&window, QPoint(0, 0)), lamp->size());
+    const QImage movedLit = window.grab(moved).toImage();
     lamp->setLit(false);
-    const QImage moved = window.grab(QRect(lamp->mapTo(&window, QPoint(0, 0)), lamp->size())).toImage();
+    const QImage movedDark = window.grab(moved).toImage();
     lamp->hide();
-    EXPECT_EQ(moved, window.grab(QRect(lamp->mapTo(&window, QPoint(0, 0)), lamp->size())).toImage());
+    EXPECT_EQ(movedDark, window.grab(moved).toImage());
+    lamp->show();
+    lamp->setLit(true);
+    ASSERT_FALSE(lamp->keepsWhatLiesUnder());
+    EXPECT_EQ(movedLit, window.grab(moved).toImage());
 }
 
 TEST_F(MonitorWindowTest, ASecondSpiReplyDoesNotPostponeTheLightGoingOut) {

@@ -75,8 +75,26 @@ void Lamp::setLit(bool lit) {
 void Lamp::paintEvent(QPaintEvent*) {
     if (taking_) return;  // the copy shows what lies under the lamp, without it
     QPainter p(this);
-    if (!under_.isNull()) p.drawPixmap(0, 0, under_);
-    if (lit_) drawShape(p);
+    if (under_.isNull()) {
+        if (lit_) drawShape(p);
+        return;
+    }
+    if (!lit_) {
+        p.drawPixmap(0, 0, under_);
+        return;
+    }
+    // Lit over the copy: the round, smoothed shape is drawn once for its colours
+    // and the copy it lies on, and each flash shows that picture.
+    if (litOver_.isNull() || litUnder_ != under_.cacheKey() || litFill_ != color() || litPen_ != penColor()) {
+        litOver_ = under_.copy();
+        QPainter over(&litOver_);
+        drawShape(over);
+        litUnder_ = under_.cacheKey();
+        litFill_ = color();
+        litPen_ = penColor();
+    }
+    p.drawPixmap(0, 0, litOver_);
+    markDrawn();
 }
 
 void Lamp::showEvent(QShowEvent* e) {

@@ -49,10 +49,12 @@ public:
     void setColor(const QColor& c);
     QColor color() const { return fill_; }
     void setPenColor(const QColor& c) { pen_ = c; update(); }
+    QColor penColor() const { return pen_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void drawShape(QPainter& p) const;
+    void markDrawn() const { drawn_ = fill_; }  // the fill is on screen, drawn some other way
 
 private:
     Kind kind_;
@@ -90,6 +92,9 @@ private:
     void forgetWhatLiesUnder();
     void takeWhatLiesUnder();
     QPixmap under_;
+    QPixmap litOver_;  // the lit lamp over the copy
+    qint64 litUnder_ = 0;
+    QColor litFill_, litPen_;
     bool lit_ = true;
     bool taking_ = false;
     bool takePending_ = false;
