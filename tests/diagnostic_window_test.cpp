@@ -368,15 +368,53 @@ TEST(LogView, TextIsSelectedWithTheMouseAndCopied) {
     EXPECT_EQ(view->selectedText(), lines[0].mid(1) + "\n" + lines[1].left(3));
     QTest::mouseClick(area, Qt::LeftButton, Qt::ShiftModifier, at(0, 4));
     EXPECT_EQ(view->selectedText(), "01 ");
+    // A double click takes the word it is on, also on the right half of the
+    // word's last letter; dragged on, the selection grows by words.
+    const int cw = fm.horizontalAdvance(QChar('0'));
     QTest::mouseDClick(area, Qt::LeftButton, {}, at(1, 28));
     EXPECT_EQ(view->selectedText(), "Current");
-    QTest::mouseDClick(area, Qt::LeftButton, {}, at(0, 5));
+    QTest::mouseDClick(area, Qt::LeftButton, {}, at(0, 5) + QPoint(cw - 2, 0));
     EXPECT_EQ(view->selectedText(), "0C");
+    QTest::mouseDClick(area, Qt::LeftButton, {}, at(0, 17));
+    EXPECT_EQ(view->selectedText(), "->");
+    QTest::mouseDClick(area, Qt::LeftButton, {}, at(0, 22));
+    QTest::mouseMove(area, at(1, 23));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, at(1, 23));
+    EXPECT_EQ(view->selectedText(), "Read VBAT\n 01 0D 00 00 00  ->  Read");
+    // A third click takes the line.
+    QTest::mouseDClick(area, Qt::LeftButton, {}, at(1, 10));
+    QTest::mousePress(area, Qt::LeftButton, {}, at(1, 10));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, at(1, 10));
+    EXPECT_EQ(view->selectedText(), lines[1]);
     QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), lines.join('\n') + '\n');
     view->clear();
     EXPECT_EQ(view->selectedText(), "");
+}
+
+// A selection dragged past the log's top edge and held there scrolls the log up
+// on its own and takes the lines that scroll in.
+TEST(LogView, ADragHeldPastAnEdgeScrolls) {
+    QWidget w;
+    w.resize(300, 200);
+    auto* view = new ui::LogView(&w, "view", {4, 4, 274, 150});
+    w.show();
+    QStringList lines;
+    for (int k = 0; k < 40; ++k) lines << QString(" 01 0C 00 %1 00  ->  Read VBAT").arg(k, 2, 16, QChar('0')).toUpper();
+    view->addLines(lines);
+    QCoreApplication::processEvents();
+    QScrollBar* bar = view->verticalScrollBar();
+    const int start = bar->value();
+    QWidget* area = view->viewport();
+    QTest::mousePress(area, Qt::LeftButton, {}, QPoint(20, 60));
+    QTest::mouseMove(area, QPoint(20, -15));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() < start - 3; }, 5000));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(20, -15));
+    const int stopped = bar->value();
+    QTest::qWait(200);
+    EXPECT_EQ(bar->value(), stopped);
+    EXPECT_TRUE(view->selectedText().contains(lines[bar->value()] + "\n"));
 }
 
 // A log, a memo or a log view, shows its newest line after each tick, also when a

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTextLayout>
 #include <algorithm>
+#include <tuple>
 #include <cmath>
 
 namespace hb::ui {
@@ -34,6 +35,8 @@ LogView::LogView(QWidget* parent, const QString& name, const QRect& g) : QAbstra
     viewport()->setCursor(Qt::IBeamCursor);
     horizontalScrollBar()->setSingleStep(20);
     measureFont();
+    dragScroll_.setInterval(50);
+    connect(&dragScroll_, &QTimer::timeout, this, [this] { dragScrollTick(); });
     // The same following rule as a memo's: a user's scroll decides whether the log
     // follows its newest line, and a range that grows takes a following log along.
     QScrollBar* bar = verticalScrollBar();
@@ -65,6 +68,7 @@ void LogView::clear() {
     widest_ = 0;
     anchor_ = cursor_ = {};
     selecting_ = false;
+    dragScroll_.stop();
     updateRanges();
     viewport()->update();
 }
@@ -265,49 +269,102 @@ void LogView::publishSelection() const {
     if (clipboard->supportsSelection() && !text.isEmpty()) clipboard->setText(text, QClipboard::Selection);
 }
 
+std::pair<LogView::Place, LogView::Place> LogView::wordAt(const Place& p) const {
+    const QString text = rowText(p.row);
+    const int at = std::min(p.column, static_cast<int>(text.size()));
+    int i = -1;
+    if (at > 0 && !text.at(at - 1).isSpace()) i = at - 1;
+    else if (at < text.size() && !text.at(at).isSpace()) i = at;
+    if (i < 0) return {{p.row, at}, {p.row, at}};
+    const bool word = isWordChar(text.at(i));
+    auto same = [&](QChar d) { return !d.isSpace() && isWordChar(d) == word; };
+    int start = i, end = i + 1;
+    while (start > 0 && same(text.at(start - 1))) --start;
+    while (end < text.size() && same(text.at(end))) ++end;
+    return {{p.row, start}, {p.row, end}};
+}
+
 void LogView::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(e);
         return;
     }
-    const Place at = placeAt(e->position().toPoint());
-    setSelection(e->modifiers() & Qt::ShiftModifier ? anchor_ : at, at);
+    const QPoint pos = e->position().toPoint();
+    const Place at = placeAt(pos);
     selecting_ = true;
+    dragAt_ = pos;
+    if (sinceDoubleClick_.isValid() && sinceDoubleClick_.elapsed() < QApplication::doubleClickInterval() &&
+        (pos - doubleClickAt_).manhattanLength() <= QApplication::startDragDistance()) {
+        // A third click: the whole line.
+        sinceDoubleClick_.invalidate();
+        unit_ = Unit::Line;
+        unitFrom_ = {at.row, 0};
+        unitTo_ = {at.row, static_cast<int>(rowText(at.row).size())};
+        setSelection(unitFrom_, unitTo_);
+        return;
+    }
+    unit_ = Unit::Character;
+    setSelection(e->modifiers() & Qt::ShiftModifier ? anchor_ : at, at);
+}
+
+void LogView::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    const QPoint pos = e->position().toPoint();
+    const auto [from, to] = wordAt(placeAt(pos));
+    unit_ = Unit::Word;
+    unitFrom_ = from;
+    unitTo_ = to;
+    selecting_ = true;
+    dragAt_ = pos;
+    sinceDoubleClick_.start();
+    doubleClickAt_ = pos;
+    setSelection(from, to);
+}
+
+void LogView::extendSelectionTo(const QPoint& pos) {
+    const Place at = placeAt(pos);
+    Place from = at, to = at;
+    if (unit_ == Unit::Word) {
+        std::tie(from, to) = wordAt(at);
+    } else if (unit_ == Unit::Line) {
+        from = {at.row, 0};
+        to = {at.row, static_cast<int>(rowText(at.row).size())};
+    }
+    if (unit_ == Unit::Character) setSelection(anchor_, at);
+    else if (from < unitFrom_) setSelection(unitTo_, from);
+    else setSelection(unitFrom_, std::max(to, unitTo_));
 }
 
 void LogView::mouseMoveEvent(QMouseEvent* e) {
     if (!selecting_ || !(e->buttons() & Qt::LeftButton)) return;
-    const QPoint pos = e->position().toPoint();
-    // Dragging past the top or bottom edge scrolls a line at a time.
-    if (pos.y() < 0) verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    if (pos.y() >= viewport()->height()) verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    setSelection(anchor_, placeAt(pos));
+    dragAt_ = e->position().toPoint();
+    // Held past an edge, the log scrolls on its own a step at a time.
+    if (viewport()->rect().contains(dragAt_)) dragScroll_.stop();
+    else if (!dragScroll_.isActive()) dragScroll_.start();
+    extendSelectionTo(dragAt_);
+}
+
+void LogView::dragScrollTick() {
+    if (!selecting_) {
+        dragScroll_.stop();
+        return;
+    }
+    QScrollBar* v = verticalScrollBar();
+    QScrollBar* h = horizontalScrollBar();
+    if (dragAt_.y() < 0) v->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    if (dragAt_.y() >= viewport()->height()) v->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    if (dragAt_.x() < 0) h->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    if (dragAt_.x() >= viewport()->width()) h->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    extendSelectionTo(dragAt_);
 }
 
 void LogView::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton && selecting_) {
         selecting_ = false;
+        dragScroll_.stop();
         publishSelection();
     }
     QAbstractScrollArea::mouseReleaseEvent(e);
-}
-
-void LogView::mouseDoubleClickEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) return;
-    const Place at = placeAt(e->position().toPoint());
-    const QString text = rowText(at.row);
-    int start = std::min(at.column, static_cast<int>(text.size()));
-    int end = start;
-    // The word under the pointer: letters and digits, or else a run of the same
-    // mark.
-    const QChar c = start < text.size() ? text.at(start) : QChar();
-    if (!c.isNull() && !c.isSpace()) {
-        auto same = [&](QChar d) { return isWordChar(c) ? isWordChar(d) : (d == c); };
-        while (start > 0 && same(text.at(start - 1))) --start;
-        while (end < text.size() && same(text.at(end))) ++end;
-    }
-    setSelection({at.row, start}, {at.row, end});
-    publishSelection();
 }
 
 void LogView::keyPressEvent(QKeyEvent* e) {

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QStringList>
+#include <QTimer>
+#include <utility>
 #include <vector>
 
 #include "ui/widgets.h"
@@ -59,6 +62,12 @@ private:
     qreal textX(int row, int column) const;
     qreal widthOf(const QString& text) const;
     Place placeAt(const QPoint& viewportPos) const;
+    // The word at a place between characters: the one ending there, else the one
+    // starting there; a word is a run of letters and digits, or of other marks.
+    // Empty between blanks.
+    std::pair<Place, Place> wordAt(const Place& p) const;
+    void extendSelectionTo(const QPoint& viewportPos);
+    void dragScrollTick();
     QString rowText(int row) const;
     void measureFont();
     void updateRanges();
@@ -76,6 +85,15 @@ private:
     bool following_ = true;
     Place anchor_, cursor_;
     bool selecting_ = false;
+    // What a drag selects: characters, or whole words after a double click, or
+    // whole lines after a triple click, from the unit first clicked.
+    enum class Unit { Character, Word, Line };
+    Unit unit_ = Unit::Character;
+    Place unitFrom_, unitTo_;
+    QPoint dragAt_;        // where the pointer is while a selection is dragged
+    QTimer dragScroll_;    // scrolls while it is held past an edge
+    QElapsedTimer sinceDoubleClick_;
+    QPoint doubleClickAt_;
 };
 
 }  // namespace hb::ui
