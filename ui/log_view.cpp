@@ -11,8 +11,8 @@
 #include <QScrollBar>
 #include <QTextLayout>
 #include <algorithm>
-#include <tuple>
 #include <cmath>
+#include <tuple>
 
 namespace hb::ui {
 
@@ -37,13 +37,7 @@ LogView::LogView(QWidget* parent, const QString& name, const QRect& g) : QAbstra
     measureFont();
     dragScroll_.setInterval(50);
     connect(&dragScroll_, &QTimer::timeout, this, [this] { dragScrollTick(); });
-    // The same following rule as a memo's: a user's scroll decides whether the log
-    // follows its newest line, and a range that grows takes a following log along.
-    QScrollBar* bar = verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { following_ = value >= bar->maximum(); });
-    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
-        if (following_) bar->setValue(maximum);
-    });
+    followNewestLine(verticalScrollBar());
     updateRanges();
 }
 
@@ -201,13 +195,13 @@ void LogView::paintEvent(QPaintEvent* e) {
     const QPalette& pal = palette();
     const int first = std::max(shownTop_, shownTop_ + (area.top() - topOffset(shownTop_)) / lineHeight_);
     const int last = std::min(lineCount() - 1, shownTop_ + (area.bottom() - topOffset(shownTop_)) / lineHeight_);
-    const Place from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
-    const bool selection = !(from == to);
+    const auto [from, to] = selection();
+    const bool selected = !(from == to);
     const qreal x = kMargin - shownLeft_;
     for (int row = first; row <= last; ++row) {
         const Line& line = lines_[static_cast<size_t>(row)];
         const int y = rowTop(row);
-        if (!selection || row < from.row || row > to.row) {
+        if (!selected || row < from.row || row > to.row) {
             p.setPen(pal.color(QPalette::Text));
             p.drawText(QPointF(x, y + baseline_), line.text);
             continue;
@@ -230,8 +224,12 @@ void LogView::paintEvent(QPaintEvent* e) {
     }
 }
 
+std::pair<LogView::Place, LogView::Place> LogView::selection() const {
+    return {std::min(anchor_, cursor_), std::max(anchor_, cursor_)};
+}
+
 QString LogView::selectedText() const {
-    const Place from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
+    const auto [from, to] = selection();
     if (from == to) return {};
     QString out;
     for (int row = from.row; row <= to.row; ++row) {
@@ -245,10 +243,10 @@ QString LogView::selectedText() const {
 }
 
 void LogView::setSelection(const Place& anchor, const Place& cursor) {
-    const Place oldFrom = std::min(anchor_, cursor_), oldTo = std::max(anchor_, cursor_);
+    const auto [oldFrom, oldTo] = selection();
     anchor_ = anchor;
     cursor_ = cursor;
-    const Place from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
+    const auto [from, to] = selection();
     if (!(oldFrom == oldTo)) updateRows(oldFrom.row, oldTo.row);
     if (!(from == to)) updateRows(from.row, to.row);
 }
@@ -284,6 +282,10 @@ std::pair<LogView::Place, LogView::Place> LogView::wordAt(const Place& p) const 
     return {{p.row, start}, {p.row, end}};
 }
 
+std::pair<LogView::Place, LogView::Place> LogView::lineAt(int row) const {
+    return {{row, 0}, {row, static_cast<int>(rowText(row).size())}};
+}
+
 void LogView::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(e);
@@ -298,8 +300,7 @@ void LogView::mousePressEvent(QMouseEvent* e) {
         // A third click: the whole line.
         sinceDoubleClick_.invalidate();
         unit_ = Unit::Line;
-        unitFrom_ = {at.row, 0};
-        unitTo_ = {at.row, static_cast<int>(rowText(at.row).size())};
+        std::tie(unitFrom_, unitTo_) = lineAt(at.row);
         setSelection(unitFrom_, unitTo_);
         return;
     }
@@ -327,8 +328,7 @@ void LogView::extendSelectionTo(const QPoint& pos) {
     if (unit_ == Unit::Word) {
         std::tie(from, to) = wordAt(at);
     } else if (unit_ == Unit::Line) {
-        from = {at.row, 0};
-        to = {at.row, static_cast<int>(rowText(at.row).size())};
+        std::tie(from, to) = lineAt(at.row);
     }
     if (unit_ == Unit::Character) setSelection(anchor_, at);
     else if (from < unitFrom_) setSelection(unitTo_, from);

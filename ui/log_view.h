@@ -1,7 +1,8 @@
 // A read-only log of whole lines, drawn the way a read-only Memo draws the same
 // lines, that costs little to add to: it keeps its lines as strings, without a
 // text document, and lines that arrive while the log follows its end scroll the
-// view on screen and only they are drawn. Its text can be selected with the mouse and copied.
+// view on screen and only they are drawn. Its text can be selected with the
+// mouse and copied.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -66,6 +67,8 @@ private:
     // starting there; a word is a run of letters and digits, or of other marks.
     // Empty between blanks.
     std::pair<Place, Place> wordAt(const Place& p) const;
+    std::pair<Place, Place> lineAt(int row) const;  // the whole line, without its break
+    std::pair<Place, Place> selection() const;      // its start and its end, in order
     void extendSelectionTo(const QPoint& viewportPos);
     void dragScrollTick();
     QString rowText(int row) const;
@@ -82,7 +85,6 @@ private:
     qreal widest_ = 0;
     int shownTop_ = 0;    // the vertical value the viewport shows
     int shownLeft_ = 0;   // the horizontal value the viewport shows
-    bool following_ = true;
     Place anchor_, cursor_;
     bool selecting_ = false;
     // What a drag selects: characters, or whole words after a double click, or

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <memory>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QStyleOptionSlider>
@@ -227,6 +228,19 @@ QFont logFont(QFont f) {
     return f;
 }
 
+void followNewestLine(QScrollBar* bar) {
+    // Whether the log follows is kept, not read from the bar at each new line:
+    // the range also grows after a line was added, when a long line brings in
+    // the horizontal scroll bar, and a log that then stood one line short of the
+    // end would never follow again.
+    auto following = std::make_shared<bool>(true);
+    QObject::connect(bar, &QScrollBar::valueChanged, bar,
+                     [bar, following](int value) { *following = value >= bar->maximum(); });
+    QObject::connect(bar, &QScrollBar::rangeChanged, bar, [bar, following](int, int maximum) {
+        if (*following) bar->setValue(maximum);
+    });
+}
+
 Memo::Memo(QWidget* parent, const QString& name, const QRect& g, bool readOnly) : QPlainTextEdit(parent) {
     setObjectName(name);
     setVerticalScrollBar(new BandedScrollBar(Qt::Vertical, this));
@@ -235,16 +249,7 @@ Memo::Memo(QWidget* parent, const QString& name, const QRect& g, bool readOnly) 
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFont(logFont(font()));
-    // A log follows its newest line unless the user has scrolled away from it.
-    // Whether it follows is kept, not read from the bar at each new line: the
-    // range also grows after a line was added, when a long line brings in the
-    // horizontal scroll bar, and a log that then stood one line short of the end
-    // would never follow again.
-    QScrollBar* bar = verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { following_ = value >= bar->maximum(); });
-    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
-        if (following_) bar->setValue(maximum);
-    });
+    followNewestLine(verticalScrollBar());
 }
 
 void Memo::wrapInView() {

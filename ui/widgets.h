@@ -134,6 +134,11 @@ private:
 // the same places.
 QFont logFont(QFont base);
 
+// A log's vertical bar follows the newest line unless the user has scrolled
+// away from it: a user's scroll decides whether it follows, and a range that
+// grows takes a following log to its end.
+void followNewestLine(QScrollBar* bar);
+
 // What a log of lines is written to: a memo or a log view.
 class LineLog {
 public:
@@ -164,9 +169,6 @@ public:
     void addLines(const QStringList& lines) override;
     // Appends text to the end of the current last line.
     void appendText(const QString& text);
-
-private:
-    bool following_ = true;  // the view shows the newest line
 };
 
 // A bordered panel with a centred caption whose fill and text colours are state.
@@ -227,7 +229,7 @@ namespace hb::ui {
 // (a click made with the mouse, never one made with the keyboard).
 void onMouseUp(QWidget* widget, std::function<void()> handler);
 
-// A log of at most 50 lines kept in a Memo: the memo is cleared before a line is
+// A log of at most 50 lines kept in a memo or a log view: it is cleared before a line is
 // added when it holds more than 49. While batching, lines and clears are
 // collected and applied in one edit by flush(), with the same result as adding
 // them one by one, and the memo is drawn once for the whole edit.
